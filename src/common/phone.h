@@ -1,0 +1,32 @@
+// The board's telephone number, fixed when the programs are built.
+//
+// The exchange 555 with a line number in 0100..0199 is reserved for fiction, so the number
+// reaches no real subscriber. Both the left lettering strip and the closing screen read it.
+#pragma once
+
+namespace common {
+
+#ifndef PHONE_AREA_CODE
+#define PHONE_AREA_CODE "613"
+#endif
+#ifndef PHONE_EXCHANGE
+#define PHONE_EXCHANGE "555"
+#endif
+#ifndef PHONE_LINE
+#define PHONE_LINE "0147"
+#endif
+
+constexpr char phone_area_code[] = PHONE_AREA_CODE;  // 3 digits
+constexpr char phone_exchange[] = PHONE_EXCHANGE;    // 3 digits
+constexpr char phone_line[] = PHONE_LINE;            // 4 digits
+
+constexpr bool all_digits(const char* text, int length) {
+    for (int i = 0; i < length; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return text[length] == '\0';
+}
+static_assert(all_digits(phone_area_code, 3), "the area code is 3 digits");
+static_assert(all_digits(phone_exchange, 3), "the exchange is 3 digits");
+static_assert(all_digits(phone_line, 4), "the line number is 4 digits");
+
+}  // namespace common

@@ -1,0 +1,52 @@
+// The display layer: canvas, video modes, retrace wait, palette registers, ramp palette.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace display {
+
+using platform::DacEntry;
+
+// A byte offset into the 64 KB canvas: row * 320 + column, all arithmetic modulo 65,536.
+using CanvasOffset = std::uint16_t;
+
+constexpr int screen_width = 320;
+constexpr int screen_height = 200;
+constexpr std::uint8_t graphics_mode = 0x13;
+constexpr std::uint8_t text_mode = 3;
+
+inline void set_video_mode(std::uint8_t mode) { platform::set_video_mode(mode); }
+inline void wait_retrace_end() { platform::wait_retrace_end(); }
+
+inline void put_pixel(CanvasOffset offset, std::uint8_t value) {
+    platform::video_memory[offset] = value;
+}
+inline std::uint8_t get_pixel(CanvasOffset offset) { return platform::video_memory[offset]; }
+
+// No clipping: an x beyond 319 runs into the next row, and the offset wraps at 65,536.
+inline void put_pixel_xy(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
+    platform::video_memory[CanvasOffset(y * 320u + x)] = std::uint8_t(colour);
+}
+// The same, storing (200 - colour) mod 256: the right lettering strip's form.
+inline void put_pixel_xy_complement(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
+    platform::video_memory[CanvasOffset(y * 320u + x)] = std::uint8_t(200u - colour);
+}
+
+inline void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue) {
+    platform::dac_registers[index] = DacEntry{red, green, blue};
+}
+inline DacEntry read_dac_entry(std::uint8_t index) { return platform::dac_registers[index]; }
+
+enum class MiddleRamp : std::uint8_t { green, red };
+
+// v(i) = floor(62 * i / 42) for i = 1..42; ramp_step(0) is unused and 0.
+constexpr std::uint8_t ramp_step(int i) { return std::uint8_t(62 * i / 42); }
+
+// Registers 1..255 as a gray, a middle and a blue ramp of 85 registers each; register 0 is
+// left alone.
+void load_ramp_palette(MiddleRamp middle);
+
+}  // namespace display

@@ -1,0 +1,104 @@
+// The platform seam: every service the two programs take from the machine they run on.
+//
+// The system's own code sees only this header. Each backend (window, terminal console,
+// headless) provides part of it in its own folder, and the build links exactly one video
+// backend and one console backend into each executable; nothing here is chosen at run time.
+// This header must stay free of SDL and of anything else a backend uses.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// ---- Emulated VGA -------------------------------------------------------------------------
+
+// One palette register of the VGA DAC: red, green, blue, each a 6-bit intensity 0..63.
+struct DacEntry {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// The 64 KB graphics window at A000:0000. In mode 0x13 its first 64,000 bytes are the
+// 320 x 200 picture, one palette index per pixel. Read and written directly by the display
+// module; the video backend scans it whenever it shows a frame.
+extern std::uint8_t video_memory[65536];
+
+// The 256 DAC registers, as ports 0x3C7/0x3C8/0x3C9 would reach them. Read and written
+// directly by the display module; the video backend looks them up while it shows a frame.
+extern DacEntry dac_registers[256];
+
+// Called by the display module to switch modes through the BIOS (int 10h, function 0).
+// 0x13: graphics, video_memory all zero, register 0 black (the other registers take the
+// VGA's default palette). 3: 80 x 25 colour text with a cleared screen; the graphics
+// picture is gone. Any other mode is ignored.
+void set_video_mode(std::uint8_t mode);
+
+// Called by the display module before every paced step. Returns at the end of a vertical
+// retrace: the one in progress if called during a retrace, otherwise the next one. The
+// retrace comes once per frame at the VGA's 70.086 Hz. Never times out.
+void wait_retrace_end();
+
+// ---- Keyboard facility --------------------------------------------------------------------
+
+// Called by the show loop each turn. True when read_key would return at once. Never waits.
+bool key_available();
+
+// Called by the show loop and by tiletest. Waits for one byte from the keyboard buffer and
+// returns it: a key's character code, or 0 and then, on the next call, the key's scan code
+// for a key without one. Acts first on a recorded Ctrl-Break (see exit_process).
+std::uint8_t read_key();
+
+// ---- Text console (80 x 25, sixteen colours) ----------------------------------------------
+
+// Called by the closing screen. Blanks the whole screen in the current colours and puts the
+// cursor in the top-left cell.
+void clear_screen();
+
+// Called by the closing screen. Later writes use colour (0..15) as their foreground; the
+// background colour is never changed.
+void set_text_colour(std::uint8_t colour);
+
+// Called by the closing screen. Writes the NUL-terminated text at the cursor, advancing it,
+// wrapping at the right edge and scrolling at the bottom. Acts on a recorded Ctrl-Break
+// right after the write.
+void write_text(const char* text);
+
+// Called by the closing screen. Moves the cursor to column 1 of the next row, scrolling at
+// the bottom. Acts on a recorded Ctrl-Break right after it.
+void end_line();
+
+// ---- Time ---------------------------------------------------------------------------------
+
+// Called at the end of the fade-out. Pauses for delay_ms milliseconds; touches neither the
+// canvas nor the palette.
+void delay(std::uint32_t delay_ms);
+
+struct TimeOfDay {
+    std::uint8_t hours;       // 0..23
+    std::uint8_t minutes;     // 0..59
+    std::uint8_t seconds;     // 0..59
+    std::uint8_t hundredths;  // 0..99
+};
+
+// Called once per run to seed the random source. The local time of day.
+TimeOfDay time_of_day();
+
+// ---- Process ------------------------------------------------------------------------------
+
+// Called at the end of a run: exit code 0 after a normal run. The console and keyboard layer
+// calls it with 255 after a Ctrl-Break: that layer records a Ctrl-Break (and queues it as the
+// key 0, 0); at the next read_key, write_text or end_line it empties the keyboard buffer,
+// writes "^C" and a line break at the cursor (onto the top-left of the picture while
+// graphics mode is on) and ends the process with 255, leaving the display as it stands.
+[[noreturn]] void exit_process(std::uint8_t exit_code);
+
+// A program's entry point. It ends by calling exit_process and never returns.
+using ProgramEntry = void (*)();
+
+// Called by each executable's main(). Starts the console and keyboard layer (Ctrl-Break
+// taken over, the console's colours noted), runs entry, and gives the exit code it ended
+// with as main's result.
+int run_program(ProgramEntry entry);
+
+}  // namespace platform
