@@ -20,10 +20,24 @@ constexpr std::uint8_t text_mode = 3;
 inline void set_video_mode(std::uint8_t mode) { platform::set_video_mode(mode); }
 inline void wait_retrace_end() { platform::wait_retrace_end(); }
 
+#ifdef DISPLAY_ACCESS_PROBE
+// A counting build (tests only) sees every canvas access of the code compiled with it.
+void probe_get_pixel(CanvasOffset offset);
+void probe_put_pixel(CanvasOffset offset, std::uint8_t value);
+#endif
+
 inline void put_pixel(CanvasOffset offset, std::uint8_t value) {
+#ifdef DISPLAY_ACCESS_PROBE
+    probe_put_pixel(offset, value);
+#endif
     platform::video_memory[offset] = value;
 }
-inline std::uint8_t get_pixel(CanvasOffset offset) { return platform::video_memory[offset]; }
+inline std::uint8_t get_pixel(CanvasOffset offset) {
+#ifdef DISPLAY_ACCESS_PROBE
+    probe_get_pixel(offset);
+#endif
+    return platform::video_memory[offset];
+}
 
 // No clipping: an x beyond 319 runs into the next row, and the offset wraps at 65,536.
 inline void put_pixel_xy(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {

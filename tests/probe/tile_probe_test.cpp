@@ -1,0 +1,78 @@
+// Tile subdivision counted on the real code: reads, writes and draws of a whole tile.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/random.h"
+#include "landscape/tile.h"
+#include "platform/headless/headless.h"
+
+namespace display {
+
+struct Probe {
+    unsigned reads = 0;
+    unsigned writes = 0;
+    unsigned writes_at[65536] = {};
+    unsigned reads_outside = 0;  // reads of bytes that the square's own writes cannot reach
+};
+Probe probe;
+
+void probe_get_pixel(CanvasOffset offset) {
+    ++probe.reads;
+    const unsigned x = offset % 320, y = offset / 320;
+    if (x > 64 || y > 64) ++probe.reads_outside;
+}
+void probe_put_pixel(CanvasOffset offset, std::uint8_t) {
+    ++probe.writes;
+    ++probe.writes_at[offset];
+}
+
+}  // namespace display
+
+namespace {
+
+TEST(TileProbe, WholeTileCounts) {
+    for (const landscape::TileRule& rule : {landscape::intro_rule, landscape::test_rule(1)}) {
+        platform::headless::reset();
+        display::set_video_mode(display::graphics_mode);
+        display::put_pixel(0, 40);
+        display::put_pixel(64, 90);
+        display::put_pixel(20480, 140);
+        display::put_pixel(20544, 190);
+        display::probe = display::Probe{};
+
+        const std::uint32_t seed = 0x12345678u;
+        common::random_seed = seed;
+        landscape::subdivide_tile(0, 64, 20480, 20544, rule);
+
+        // 1,365 squares pass the guard; each reads 4 corners and 4 outside pixels and
+        // makes 5 writes, 4 edge draws and at least one centre draw.
+        EXPECT_EQ(display::probe.reads, 1365u * 8);
+        EXPECT_EQ(display::probe.writes, 6825u);
+        unsigned once = 0, twice = 0, other = 0;
+        for (unsigned offset = 0; offset < 65536; ++offset) {
+            const unsigned n = display::probe.writes_at[offset];
+            const unsigned x = offset % 320, y = offset / 320;
+            const bool corner = (x == 0 || x == 64) && (y == 0 || y == 64);
+            const bool inside = x <= 64 && y <= 64;
+            if (!inside || corner) {
+                ASSERT_EQ(n, 0u) << x << "," << y;
+                continue;
+            }
+            if (n == 1) ++once;
+            else if (n == 2) ++twice;
+            else ++other;
+        }
+        EXPECT_EQ(once, 1617u);
+        EXPECT_EQ(twice, 2604u);
+        EXPECT_EQ(other, 0u);
+        // Right of column 64 and below row 64 (and the hidden tail above row 0).
+        EXPECT_GT(display::probe.reads_outside, 0u);
+
+        unsigned draws = 0;
+        for (std::uint32_t s = seed; s != common::random_seed; s = s * 0x08088405u + 1u) ++draws;
+        EXPECT_GE(draws, 6825u);
+    }
+}
+
+}  // namespace
