@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config python3
   libsdl2-dev                          # the window and keyboard
   libpng-dev libgif-dev                # the capture tool's pictures
+  console-setup-linux                  # the VGA console font of the capture's text screens
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
 )

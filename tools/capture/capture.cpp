@@ -1,0 +1,143 @@
+// The capture run: two identical headless runs, the first to learn the run's length and
+// landmarks, the second to record the frames the outputs need.
+#include "capture.h"
+
+#include <map>
+#include <memory>
+
+#include "console_font.h"
+#include "errors.h"
+#include "gif_writer.h"
+#include "palette_log.h"
+#include "png_writer.h"
+#include "text_screen.h"
+#include "time_of_day.h"
+
+namespace capture {
+
+namespace headless = platform::headless;
+
+namespace {
+
+struct FrameRange {
+    std::uint64_t from = 0, to = 0;
+};
+
+FrameRange resolve_gif_range(const GifRequest& gif, const RunShape& shape) {
+    switch (gif.preset) {
+    case GifPreset::cycle: {
+        const FrameRange range{shape.show_frame, shape.show_frame + advert_cycle_frames - 1};
+        if (range.to > shape.show_end_frame)
+            throw CaptureError("--gif-preset cycle: the show loop must run to frame " + std::to_string(range.to) +
+                               ", but with this --esc-frame it ends at frame " + std::to_string(shape.show_end_frame) +
+                               "; give --esc-frame " + std::to_string(range.to - 3) + " or later");
+        return range;
+    }
+    case GifPreset::intro:
+        return {1, shape.last_frame};
+    case GifPreset::none:
+        break;
+    }
+    const FrameRange range{resolve_frame(gif.from, shape, "--from"), resolve_frame(gif.to, shape, "--to")};
+    if (range.from > range.to)
+        throw CaptureError("--from " + gif.from.text + " comes after --to " + gif.to.text);
+    return range;
+}
+
+std::string run_description(const CaptureOptions& options) {
+    return std::string("advert-capture palette log: program ") + program_name(options.run.program) + ", time " +
+           format_time_of_day(options.run.time) + ", key at frame " + std::to_string(options.run.key_frame);
+}
+
+// Records the GIF's pictures: frames are taken in groups of step, the first frame of each
+// group standing for the whole group; a last group shorter than step joins the one before.
+class GifSampler {
+public:
+    GifSampler(FrameRange range, std::uint64_t step)
+        : range_(range), step_(step), full_groups_((range.to - range.from + 1) / step) {}
+
+    void on_retrace(std::uint64_t frame, std::uint64_t pause_ms) {
+        if (frame < range_.from || frame > range_.to) return;
+        const std::uint64_t offset = frame - range_.from;
+        const bool starts_group = offset % step_ == 0 && (offset / step_ < full_groups_ || offset == 0);
+        if (starts_group)
+            recorder_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), {1, pause_ms});
+        else
+            recorder_.extend({1, pause_ms});
+    }
+    const std::vector<GifPicture>& pictures() const { return recorder_.pictures(); }
+
+private:
+    FrameRange range_;
+    std::uint64_t step_;
+    std::uint64_t full_groups_;
+    GifRecorder recorder_;
+};
+
+void write_text_file(const std::string& text, OutputFile& file) {
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    file.close();
+}
+
+}  // namespace
+
+void run_capture(const CaptureOptions& options, Progress& progress) {
+    // Every output file is made first, so that an unwritable one fails before any work.
+    std::vector<std::unique_ptr<OutputFile>> stills;
+    for (const StillRequest& still : options.stills) stills.push_back(std::make_unique<OutputFile>(still.path));
+    std::unique_ptr<OutputFile> gif_file, log_file, closing_png_file, closing_text_file;
+    if (options.gif) gif_file = std::make_unique<OutputFile>(options.gif->path);
+    if (!options.palette_log.empty()) log_file = std::make_unique<OutputFile>(options.palette_log);
+    if (!options.closing_png.empty()) closing_png_file = std::make_unique<OutputFile>(options.closing_png);
+    if (!options.closing_text.empty()) closing_text_file = std::make_unique<OutputFile>(options.closing_text);
+    ConsoleFont font;
+    if (closing_png_file) font = load_console_font(options.font);
+
+    progress.update("measuring the run");
+    const RunShape shape = measure_run(options.run);
+
+    std::multimap<std::uint64_t, std::size_t> still_frames;  // frame -> index into stills
+    for (std::size_t i = 0; i < options.stills.size(); ++i)
+        still_frames.emplace(resolve_frame(options.stills[i].frame, shape, "--still"), i);
+    std::vector<IndexedImage> still_images(options.stills.size());
+    std::unique_ptr<GifSampler> gif;
+    if (options.gif) gif = std::make_unique<GifSampler>(resolve_gif_range(*options.gif, shape), options.gif->step);
+    if (log_file) write_palette_log_header(log_file->stream(), run_description(options));
+
+    // The observer only copies and appends; nothing in it throws but an allocation failure.
+    std::uint64_t pause_ms = 0;
+    headless::Observer observer;
+    observer.on_delay = [&pause_ms](std::uint32_t delay_ms) { pause_ms += delay_ms; };
+    observer.on_retrace = [&](std::uint64_t frame) {
+        if (frame % 256 == 0)
+            progress.update("frame " + std::to_string(frame) + " of " + std::to_string(shape.last_frame));
+        if (log_file) write_palette_log_line(log_file->stream(), frame, platform::dac_registers);
+        for (auto [at, end] = still_frames.equal_range(frame); at != end; ++at)
+            still_images[at->second] = graphics_screen_image(platform::video_memory, platform::dac_registers);
+        if (gif) gif->on_retrace(frame, pause_ms);
+        pause_ms = 0;
+    };
+    run_headless(options.run, observer);
+    if (headless::frame() != shape.last_frame)
+        throw CaptureError("the second run took " + std::to_string(headless::frame()) + " frames, the first " +
+                           std::to_string(shape.last_frame));
+
+    for (std::size_t i = 0; i < stills.size(); ++i) write_png(scale_image(still_images[i], options.still_scale), *stills[i]);
+    if (closing_png_file) {
+        const IndexedImage screen = render_text_screen(headless::text_screen(), font);
+        write_png(scale_image(screen, {options.closing_scale, options.closing_scale}), *closing_png_file);
+    }
+    if (closing_text_file) write_text_file(text_screen_lines(headless::text_screen()), *closing_text_file);
+    if (log_file) log_file->close();
+    if (gif)
+        write_gif(gif->pictures(), options.gif->scale, *gif_file, [&progress](std::size_t done, std::size_t total) {
+            progress.update("GIF picture " + std::to_string(done) + " of " + std::to_string(total));
+        });
+
+    // All written: only now does any output take its name.
+    for (auto& still : stills) still->commit();
+    for (auto* file : {gif_file.get(), log_file.get(), closing_png_file.get(), closing_text_file.get()})
+        if (file) file->commit();
+}
+
+}  // namespace capture

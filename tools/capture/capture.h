@@ -1,0 +1,14 @@
+// One capture: measure the run, run it again with the observer recording, write the outputs.
+#pragma once
+
+#include "options.h"
+#include "progress.h"
+
+namespace capture {
+
+// Called by main with parsed options. Writes every requested output, or none: on any failure
+// it throws CaptureError and leaves no output file behind (an existing file keeps its old
+// contents).
+void run_capture(const CaptureOptions& options, Progress& progress);
+
+}  // namespace capture

@@ -1,0 +1,73 @@
+// Parsing and resolving frame numbers and landmarks such as show+10.
+#include "frame_ref.h"
+
+#include "errors.h"
+
+namespace capture {
+namespace {
+
+constexpr std::uint64_t largest_count = 1'000'000'000;
+
+// Decimal digits only: no sign, no blanks. False when malformed or too large.
+bool read_decimal(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    return value <= largest_count;
+}
+
+}  // namespace
+
+std::uint64_t parse_count(const std::string& text, const std::string& option, std::uint64_t minimum,
+                          std::uint64_t maximum) {
+    std::uint64_t value = 0;
+    if (!read_decimal(text, value))
+        throw UsageError(option + ": expected a whole number, got '" + text + "'");
+    if (value < minimum || value > maximum)
+        throw UsageError(option + ": must be " + std::to_string(minimum) + ".." + std::to_string(maximum) +
+                         ", got " + text);
+    return value;
+}
+
+FrameRef parse_frame_ref(const std::string& text, const std::string& option) {
+    FrameRef ref;
+    ref.text = text;
+    std::string rest = text;
+    for (auto [name, anchor] : {std::pair{"show", FrameRef::Anchor::show}, std::pair{"last", FrameRef::Anchor::last}}) {
+        const std::string word = name;
+        if (text.compare(0, word.size(), word) == 0) {
+            ref.anchor = anchor;
+            rest = text.substr(word.size());
+            break;
+        }
+    }
+    std::uint64_t value = 0;
+    const std::string malformed =
+        option + ": expected a frame number (from 1), show, last, show+N or last-N, got '" + text + "'";
+    if (ref.anchor == FrameRef::Anchor::number) {
+        if (!read_decimal(rest, value)) throw UsageError(malformed);
+        if (value == 0) throw UsageError(option + ": frames count from 1, got 0");
+        ref.offset = std::int64_t(value);
+    } else if (!rest.empty()) {
+        if ((rest[0] != '+' && rest[0] != '-') || !read_decimal(rest.substr(1), value)) throw UsageError(malformed);
+        ref.offset = rest[0] == '+' ? std::int64_t(value) : -std::int64_t(value);
+    }
+    return ref;
+}
+
+std::uint64_t resolve_frame(const FrameRef& ref, const RunShape& shape, const std::string& option) {
+    std::int64_t frame = ref.offset;
+    if (ref.anchor == FrameRef::Anchor::show) frame += std::int64_t(shape.show_frame);
+    if (ref.anchor == FrameRef::Anchor::last) frame += std::int64_t(shape.last_frame);
+    if (shape.last_frame == 0)
+        throw CaptureError(option + ": this run ends before its first retrace, so it has no frame " + ref.text);
+    if (frame < 1 || std::uint64_t(frame) > shape.last_frame)
+        throw CaptureError(option + ": frame " + ref.text + (ref.anchor == FrameRef::Anchor::number ? "" : " (" + std::to_string(frame) + ")") +
+                           " is outside this run, which has frames 1.." + std::to_string(shape.last_frame));
+    return std::uint64_t(frame);
+}
+
+}  // namespace capture

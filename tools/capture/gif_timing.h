@@ -1,0 +1,26 @@
+// GIF frame delays that keep the real speed: whole hundredths whose running sum stays on the
+// running sum of the ideal times.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace capture {
+
+// How long one picture stays on the screen: whole frames at the retrace rate, plus the
+// pauses (advert's 200 ms at the end of the fade-out) that pass while it is shown.
+struct Duration {
+    std::uint64_t frames = 0;
+    std::uint64_t pause_ms = 0;
+};
+
+// The ideal length of a duration in hundredths of a second, rounded to the nearest.
+std::uint64_t rounded_centiseconds(Duration duration);
+
+// Called by the GIF writer. Delay k is the rounded end of pictures 0..k minus the rounded end
+// of pictures 0..k-1, so each delay is within one hundredth of its picture's ideal time and
+// the delays add up to the rounded length of the whole: at two frames a picture they are 3 or
+// 2 hundredths (2.854 on average), never drifting.
+std::vector<std::uint64_t> gif_delays_centiseconds(const std::vector<Duration>& durations);
+
+}  // namespace capture

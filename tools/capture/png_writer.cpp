@@ -1,0 +1,62 @@
+// PNG encoding with libpng. libpng reports errors by longjmp, so the encoding runs in one
+// function that holds no object with a destructor while libpng is working.
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include "errors.h"
+
+namespace capture {
+namespace {
+
+struct PngFailure {
+    char message[256] = "";
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Returns false with failure filled in when libpng gave up.
+bool encode(const IndexedImage& image, const png_color* palette, std::FILE* stream, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, int(image.palette.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, &image.pixels[std::size_t(y) * std::size_t(image.width)]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void write_png(const IndexedImage& image, OutputFile& file) {
+    png_color palette[256];
+    for (std::size_t i = 0; i < image.palette.size(); ++i)
+        palette[i] = {image.palette[i].red, image.palette[i].green, image.palette[i].blue};
+    PngFailure failure;
+    if (!encode(image, palette, file.stream(), failure))
+        throw CaptureError("cannot write " + file.path() + ": libpng: " +
+                           (failure.message[0] ? failure.message : "out of memory"));
+    file.close();
+}
+
+}  // namespace capture
