@@ -1,0 +1,49 @@
+// The floor: the build's random draws and byte accesses done as plainly as the machine allows.
+//
+// Each routine makes the same number of draws of the same generator and the same number of
+// one-byte reads and writes as the system's operation it stands beside, in tight loops over a
+// static array of its own, with nothing else to do: no recursion, no offsets to work out, no
+// order to keep. What a system operation costs above its floor is the price of its structure.
+#pragma once
+
+#include <cstdint>
+
+namespace bench_floor {
+
+// The counts of one picture build. The fixed ones are constants; the draws and the
+// lettering writes depend on the seed and on the glyphs, so the benchmark measures them.
+struct BuildCounts {
+    std::uint32_t draws;            // every random_below of seeding and growing
+    std::uint32_t lettering_writes;  // logo and strip pixels
+};
+
+constexpr std::uint32_t tile_squares = 1365;  // squares of one tile that pass the guard
+constexpr std::uint32_t tiles = 12;
+constexpr std::uint32_t tile_draws = 5 * tile_squares;  // without repeated centre draws
+constexpr std::uint32_t seed_draws = 48;
+constexpr std::uint32_t seam_updates = 3380;
+constexpr std::uint32_t blur_updates = 200980;
+constexpr std::uint32_t recentre_move_bytes = 62340;
+constexpr std::uint32_t recentre_fill_bytes = 670;
+
+// Called by the floor benchmarks. Each returns a value that depends on all its work, for the
+// caller to hand to benchmark::DoNotOptimize.
+
+// Draws of the generator alone: count LCG steps, each with its 48-bit product.
+std::uint32_t draws(std::uint32_t count);
+// One tile: per square 5 draws, 8 reads and 5 writes.
+std::uint32_t tile();
+// In-place averaging updates: two reads and one write each.
+std::uint32_t updates(std::uint32_t count);
+// The whole picture build: mode clear, palette load and capture, seeds, 12 tiles, seams,
+// blur, recentring move and fill, lettering writes.
+std::uint32_t picture_build(const BuildCounts& counts);
+// One palette rotation: 253 register reads, 254 register writes, register 1 black.
+std::uint32_t rotate_palette();
+// One fade-in step: the raising pass over registers 2..255, the rotation and the 765-byte
+// move of the target palette.
+std::uint32_t fade_step();
+// One frame: 64,000 canvas reads and 64,000 pixel writes, with no palette lookup.
+std::uint32_t frame(std::uint32_t* pixels);
+
+}  // namespace bench_floor
