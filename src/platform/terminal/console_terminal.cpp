@@ -1,0 +1,92 @@
+// The text console as the terminal the program was started from: ANSI colours on a tty.
+//
+// The PC's sixteen text colours are numbered blue = 1, green = 2, red = 4 (bit 3 bright);
+// ANSI numbers them red = 1, green = 2, blue = 4, with 30..37 for the normal and 90..97 for
+// the bright foregrounds. Only foregrounds are ever sent, so the terminal's own background
+// shows behind everything, as the PC's background under the cursor would. When standard
+// output is not a terminal the text goes out plain, with no escape codes at all.
+//
+// Every operation holds one lock, and stop() closes the console for good: a program thread
+// still writing while the process ends can never colour the shell prompt after it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/pc/pc.h"
+
+namespace platform::pc::console {
+namespace {
+
+struct TerminalState {
+    std::mutex lock;
+    bool started = false;
+    bool stopped = false;
+    bool is_terminal = false;
+};
+
+TerminalState terminal;
+
+// ANSI colour digit of each of the PC's colours 0..7.
+constexpr int ansi_of_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool writable() { return terminal.started && !terminal.stopped; }
+
+}  // namespace
+
+void start() {
+    std::lock_guard guard(terminal.lock);
+    terminal.started = true;
+    terminal.stopped = false;
+    terminal.is_terminal = isatty(STDOUT_FILENO) == 1;
+}
+
+void stop() {
+    std::lock_guard guard(terminal.lock);
+    if (!writable()) return;
+    if (terminal.is_terminal) {
+        // Default colours and a visible cursor, so the shell prompt comes back as it was.
+        std::fputs("\033[0m\033[?25h", stdout);
+    }
+    std::fflush(stdout);
+    terminal.stopped = true;
+}
+
+void clear() {
+    std::lock_guard guard(terminal.lock);
+    if (!writable() || !terminal.is_terminal) return;
+    // Home, then erase the screen; the scrollback above stays.
+    std::fputs("\033[H\033[2J", stdout);
+    std::fflush(stdout);
+}
+
+void set_foreground(std::uint8_t colour) {
+    std::lock_guard guard(terminal.lock);
+    if (!writable() || !terminal.is_terminal) return;
+    int base = (colour & 0x08) ? 90 : 30;
+    std::fprintf(stdout, "\033[%dm", base + ansi_of_pc_colour[colour & 0x07]);
+}
+
+void put_text(const char* text) {
+    std::lock_guard guard(terminal.lock);
+    if (!writable()) return;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void line_break() {
+    std::lock_guard guard(terminal.lock);
+    if (!writable()) return;
+    // The tty's output processing turns the line feed into carriage return and line feed.
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void mode_set_text() {
+    // The BIOS blanks the screen on a switch to mode 3 and homes the cursor; the colours
+    // the program was using stay current.
+    clear();
+}
+
+}  // namespace platform::pc::console

@@ -1,0 +1,158 @@
+// How the window scales the 320 x 200 frame: 4:3, an integer pre-scale, then a linear scale.
+//
+// Each canvas pixel is shown 1.2 times as tall as it is wide, as on a 4:3 monitor. Along
+// each axis the frame is first enlarged by the smallest whole factor that reaches the
+// picture's size (nearest neighbour: every pixel becomes the same number of dots), then
+// brought to the exact size with linear filtering. The result keeps hard, even edges: a
+// boundary between two canvas pixels is at most one blended dot wide. The two steps are
+// folded into spans of the output, so a frame is written once, straight into the window.
+// No SDL here: the window backend and the tests share it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform::window {
+
+constexpr int max_picture_side = 8192;  // dots along either axis of the picture
+
+// A run of output dots. weight 0: count copies of the source pixel. Otherwise one dot that
+// blends the source pixel with the next, weight/256 of the next.
+struct ScaleSpan {
+    std::uint16_t source;
+    std::uint16_t count;
+    std::uint16_t weight;
+};
+
+struct ScaleAxis {
+    int input = 0;
+    int output = 0;
+    int span_count = 0;
+    ScaleSpan spans[max_picture_side];
+};
+
+struct PictureRect {
+    int x, y, width, height;
+};
+
+// Called when the window's drawable size changes. The largest 4:3 rectangle in it, centred;
+// the rest is letterbox.
+constexpr PictureRect fit_picture(int width, int height) {
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    if (width > max_picture_side) width = max_picture_side;
+    if (height > max_picture_side) height = max_picture_side;
+    int picture_width = width;
+    int picture_height = (width * 3 + 2) / 4;
+    if (picture_height > height) {
+        picture_height = height;
+        picture_width = (height * 4 + 1) / 3;
+        if (picture_width > width) picture_width = width;
+    }
+    if (picture_width < 1) picture_width = 1;
+    if (picture_height < 1) picture_height = 1;
+    return {(width - picture_width) / 2, (height - picture_height) / 2, picture_width, picture_height};
+}
+
+// Called when the picture's size changes. Maps output dots 0..output-1 to the input pixels:
+// the input pre-scaled by k = ceil(output / input), then sampled linearly at dot centres.
+inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
+    axis.input = input;
+    axis.output = output;
+    axis.span_count = 0;
+    const std::int64_t factor = (output + input - 1) / input;
+    const std::int64_t prescaled = input * factor;
+    const std::int64_t denominator = 2 * std::int64_t(output);
+    for (int x = 0; x < output; ++x) {
+        // Sample position in the pre-scaled line: (x + 0.5) * prescaled / output - 0.5.
+        std::int64_t numerator = (2 * std::int64_t(x) + 1) * prescaled - output;
+        std::int64_t first = 0;
+        std::int64_t weight = 0;
+        if (numerator > 0) {
+            first = numerator / denominator;
+            weight = ((numerator % denominator) * 256 + denominator / 2) / denominator;
+        }
+        if (first >= prescaled - 1) {
+            first = prescaled - 1;
+            weight = 0;
+        }
+        std::int64_t source = first / factor;
+        std::int64_t next = (first + 1) / factor;
+        if (next == source) weight = 0;  // both samples inside one pre-scaled pixel block
+        if (weight == 256) {
+            source = next;
+            weight = 0;
+        }
+        ScaleSpan* last = axis.span_count ? &axis.spans[axis.span_count - 1] : nullptr;
+        if (weight == 0 && last && last->weight == 0 && last->source == source) {
+            ++last->count;
+        } else {
+            axis.spans[axis.span_count++] =
+                ScaleSpan{std::uint16_t(source), 1, std::uint16_t(weight)};
+        }
+    }
+}
+
+// Blends two 32-bit pixels byte by byte; weight/256 of b. Any byte order works.
+inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    std::uint32_t even = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    std::uint32_t odd = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight)) & 0xFF00FF00u;
+    return even | odd;
+}
+
+// One input line widened to the picture's width.
+inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std::uint32_t* out) {
+    for (int i = 0; i < columns.span_count; ++i) {
+        const ScaleSpan& span = columns.spans[i];
+        std::uint32_t pixel = line[span.source];
+        if (span.weight == 0) {
+            for (int n = 0; n < span.count; ++n) *out++ = pixel;
+        } else {
+            *out++ = blend_pixels(pixel, line[span.source + 1], span.weight);
+        }
+    }
+}
+
+// Called for every frame the window shows. Writes the frame (input.width x input rows of
+// 32-bit pixels, frame_pitch pixels apart) scaled to columns.output x rows.output pixels at
+// out, out_pitch pixels from one row to the next. scratch holds 2 * columns.output pixels.
+inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const ScaleAxis& columns,
+                          const ScaleAxis& rows, std::uint32_t* out, int out_pitch,
+                          std::uint32_t* scratch) {
+    const int width = columns.output;
+    int cached[2] = {-1, -1};  // the input row widened in each half of scratch
+    auto widened = [&](int row) -> const std::uint32_t* {
+        std::uint32_t* line = scratch + (row & 1) * width;
+        if (cached[row & 1] != row) {
+            scale_line(frame + std::int64_t(row) * frame_pitch, columns, line);
+            cached[row & 1] = row;
+        }
+        return line;
+    };
+    std::uint32_t* target = out;
+    for (int i = 0; i < rows.span_count; ++i) {
+        const ScaleSpan& span = rows.spans[i];
+        if (span.weight == 0) {
+            const std::uint32_t* line = widened(span.source);
+            for (int n = 0; n < span.count; ++n, target += out_pitch)
+                std::memcpy(target, line, sizeof(std::uint32_t) * std::size_t(width));
+        } else {
+            const std::uint32_t* upper = widened(span.source);
+            const std::uint32_t* lower = widened(span.source + 1);
+            for (int x = 0; x < width; ++x) target[x] = blend_pixels(upper[x], lower[x], span.weight);
+            target += out_pitch;
+        }
+    }
+}
+
+// Called once when the window is created. The largest whole multiple of 320 x 240 that fits
+// in 80 % of the usable desktop, at least 1.
+constexpr int default_window_scale(int usable_width, int usable_height) {
+    int scale = 1;
+    while (320 * (scale + 1) * 10 <= usable_width * 8 && 240 * (scale + 1) * 10 <= usable_height * 8)
+        ++scale;
+    return scale;
+}
+
+}  // namespace platform::window

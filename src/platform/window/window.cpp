@@ -1,0 +1,584 @@
+// The window backend: the emulated VGA shown in an SDL2 window, the keyboard read from it.
+//
+// Two threads. The main thread owns SDL: the window, its events and every frame shown. The
+// program runs on a second thread, the emulated CPU, so the picture stays on screen while the
+// program computes, waits for a key or pauses. The CPU thread never calls SDL.
+//
+// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (retrace_clock.h).
+// At the start of every retrace the main thread scans video_memory and dac_registers, as the
+// CRT scans display memory, and shows that frame; wait_retrace_end sleeps until a retrace
+// ends. Nothing the window does can hold the clock back: a frame the presenter misses is
+// skipped, never queued, and a program that stalls finds the next retrace when it wakes, as
+// on the real machine, with no burst of short frames to catch up.
+//
+// A scan normally happens while the program sleeps in wait_retrace_end, which cannot return
+// before the retrace it waits for has begun. If the presenter wakes so late that the retrace
+// is over, the CPU thread scans the frame itself on its way out of the wait, under the scan
+// lock, so a frame is never torn by the program's next palette pass.
+#include <SDL2/SDL.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "platform/pc/frame.h"
+#include "platform/pc/pc.h"
+#include "platform/platform.h"
+#include "platform/window/keymap.h"
+#include "platform/window/pacing.h"
+#include "platform/window/picture_scale.h"
+#include "platform/window/retrace_clock.h"
+
+namespace platform {
+namespace window {
+namespace {
+
+constexpr int canvas_bytes = pc::frame_width * pc::frame_height;
+
+struct Frame {
+    std::uint8_t canvas[canvas_bytes];
+    DacEntry registers[256];
+};
+
+enum class Ending : int { none, program, signal, window_closed };
+
+struct WindowState {
+    const char* program_name = "program";
+    std::int64_t origin_ns = 0;  // monotonic time of the end of retrace 0
+    std::thread::id main_thread;
+
+    // Main thread only: SDL and what is on screen.
+    SDL_Window* window = nullptr;
+    Uint32 wake_event = 0;
+    bool shown = false;
+    bool fullscreen = false;
+    bool minimised = false;
+    bool layout_stale = true;   // the surface or its size changed: lay out and draw all
+    bool screen_stale = true;   // something covered the picture: draw it again
+    SDL_Surface* surface = nullptr;
+    int surface_width = 0;
+    int surface_height = 0;
+    SDL_Surface* shadow = nullptr;  // for a window surface that is not 32-bit xRGB
+    PictureRect picture{0, 0, 0, 0};
+    ScaleAxis columns;
+    ScaleAxis rows;
+    std::uint32_t frame_pixels[canvas_bytes];
+    std::uint32_t scale_scratch[2 * max_picture_side];
+    Frame frames[2];   // the frame on screen and the one being prepared
+    int on_screen = -1;
+    pacing::Presentation presentation = pacing::Presentation::at_retrace;
+    double refresh_hz = 60.0;
+
+    // Shared between the threads.
+    std::mutex scan_lock;
+    Frame scanned;                     // the latest frame scanned, by either thread
+    std::int64_t scanned_frame = -1;   // its number
+    std::atomic<std::uint8_t> wanted_mode{3};
+    std::atomic<Ending> ending{Ending::none};
+    std::atomic<int> exit_code{0};
+    std::mutex input_lock;
+    std::condition_variable input_ready;
+
+    // Set by signal handlers, acted on by the main thread.
+    std::atomic<int> interrupts{0};
+    std::atomic<int> termination{0};
+
+    // Pacing record (pacing.h).
+    std::atomic<bool> recording{false};
+    std::atomic<int> wait_records{0};
+    std::atomic<int> frame_records{0};
+    pacing::WaitRecord waits[pacing::record_capacity];
+    pacing::FrameRecord frame_log[pacing::record_capacity];
+};
+
+WindowState state;
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+// ---- Clock ----------------------------------------------------------------------------------
+
+std::int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleep_until_ns(std::int64_t deadline) {
+    timespec t;
+    t.tv_sec = time_t(deadline / 1'000'000'000);
+    t.tv_nsec = long(deadline % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+std::int64_t emulated_ns() { return now_ns() - state.origin_ns; }
+
+// ---- Scanning and recording -----------------------------------------------------------------
+
+void copy_live_frame(Frame& frame) {
+    std::memcpy(frame.canvas, video_memory, sizeof frame.canvas);
+    std::memcpy(frame.registers, dac_registers, sizeof frame.registers);
+}
+
+void record_wait(std::int64_t frame, std::int64_t lateness_ns) {
+    if (!state.recording.load(std::memory_order_relaxed)) return;
+    int n = state.wait_records.load(std::memory_order_relaxed);
+    if (n >= pacing::record_capacity) return;
+    state.waits[n] = pacing::WaitRecord{frame, lateness_ns};
+    state.wait_records.store(n + 1, std::memory_order_release);
+}
+
+void record_frame(std::int64_t frame, std::int64_t tick_ns, pacing::Outcome outcome,
+                  const Frame* content) {
+    if (!state.recording.load(std::memory_order_relaxed)) return;
+    int n = state.frame_records.load(std::memory_order_relaxed);
+    if (n >= pacing::record_capacity) return;
+    std::uint32_t packed = 0;
+    if (content) {
+        const DacEntry& last = content->registers[255];
+        packed = std::uint32_t(last.red) << 16 | std::uint32_t(last.green) << 8 | last.blue;
+    }
+    state.frame_log[n] = pacing::FrameRecord{frame, tick_ns, emulated_ns(), packed, outcome};
+    state.frame_records.store(n + 1, std::memory_order_release);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+bool window_visible() {
+    return state.shown && !state.minimised &&
+           (SDL_GetWindowFlags(state.window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+void lay_out(SDL_Surface* surface) {
+    state.surface = surface;
+    state.surface_width = surface->w;
+    state.surface_height = surface->h;
+    state.picture = fit_picture(surface->w, surface->h);
+    build_scale_axis(pc::frame_width, state.picture.width, state.columns);
+    build_scale_axis(pc::frame_height, state.picture.height, state.rows);
+    if (state.shadow) {
+        SDL_FreeSurface(state.shadow);
+        state.shadow = nullptr;
+    }
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        state.shadow = SDL_CreateRGBSurfaceWithFormat(0, state.picture.width, state.picture.height,
+                                                      32, SDL_PIXELFORMAT_RGB888);
+    }
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    state.layout_stale = false;
+}
+
+// Puts frame on screen; false if the window has no surface to draw on.
+bool draw_frame(const Frame& frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+    if (!surface) return false;
+    const bool relayout = state.layout_stale || surface != state.surface ||
+                          surface->w != state.surface_width || surface->h != state.surface_height;
+    if (relayout) lay_out(surface);
+
+    pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+    const PictureRect& picture = state.picture;
+    SDL_Surface* target = state.shadow ? state.shadow : surface;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const int pitch = target->pitch / 4;
+    if (!state.shadow) pixels += std::int64_t(picture.y) * pitch + picture.x;
+    scale_picture(state.frame_pixels, pc::frame_width, state.columns, state.rows, pixels, pitch,
+                  state.scale_scratch);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+    if (state.shadow) SDL_BlitSurface(state.shadow, nullptr, surface, &rect);
+    if (relayout)
+        SDL_UpdateWindowSurface(state.window);
+    else
+        SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+    return true;
+}
+
+// Shows frame number `frame` (due at tick_ns): scans it unless the CPU thread already has.
+void present_frame(std::int64_t frame, std::int64_t tick_ns) {
+    if (!pc::in_graphics_mode() || !window_visible()) {
+        record_frame(frame, tick_ns, pacing::Outcome::hidden, nullptr);
+        return;
+    }
+    const int next = state.on_screen == 0 ? 1 : 0;
+    Frame& prepared = state.frames[next];
+    {
+        std::lock_guard guard(state.scan_lock);
+        if (state.scanned_frame < frame) {
+            copy_live_frame(state.scanned);
+            state.scanned_frame = frame;
+        }
+        std::memcpy(&prepared, &state.scanned, sizeof prepared);
+    }
+    const bool same = state.on_screen >= 0 && !state.layout_stale && !state.screen_stale &&
+                      std::memcmp(&prepared, &state.frames[state.on_screen], sizeof prepared) == 0;
+    if (same) {
+        record_frame(frame, tick_ns, pacing::Outcome::unchanged, &prepared);
+        return;
+    }
+    if (!draw_frame(prepared)) return;
+    state.on_screen = next;
+    state.screen_stale = false;
+    record_frame(frame, tick_ns, pacing::Outcome::drawn, &prepared);
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+void set_fullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(state.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    state.fullscreen = on;
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    state.layout_stale = true;
+}
+
+void apply_wanted_mode() {
+    const bool graphics = state.wanted_mode.load() == 0x13;
+    if (graphics == state.shown) return;
+    if (graphics) {
+        SDL_ShowWindow(state.window);
+        SDL_RaiseWindow(state.window);
+    } else {
+        SDL_HideWindow(state.window);
+    }
+    state.shown = graphics;
+    state.minimised = false;
+    state.layout_stale = true;
+}
+
+void wake_main_thread() {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = state.wake_event;
+    SDL_PushEvent(&event);
+}
+
+void notify_input() {
+    { std::lock_guard guard(state.input_lock); }
+    state.input_ready.notify_all();
+}
+
+void end_by(Ending reason, int code) {
+    Ending expected = Ending::none;
+    if (state.ending.compare_exchange_strong(expected, reason)) state.exit_code = code;
+}
+
+void handle_key(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    const Uint16 mod = key.keysym.mod;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    // Window hotkeys: taken here, never seen by the program.
+    if ((alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) || sym == SDLK_F11) {
+        if (!key.repeat) set_fullscreen(!state.fullscreen);
+        return;
+    }
+    const bool pause = sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE;
+    const bool scroll_lock = key.keysym.scancode == SDL_SCANCODE_SCROLLLOCK;
+    if (ctrl && (pause || scroll_lock)) {
+        if (!key.repeat) {
+            pc::push_ctrl_break();
+            notify_input();
+        }
+        return;
+    }
+    if (std::uint16_t word = bios_word_of_key(key.keysym)) {
+        pc::push_key(word);
+        notify_input();
+    }
+}
+
+void handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        end_by(Ending::window_closed, 255);
+        break;
+    case SDL_KEYDOWN:
+        handle_key(event.key);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            end_by(Ending::window_closed, 255);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            state.minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            state.minimised = false;
+            state.layout_stale = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            state.layout_stale = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            state.minimised = false;
+            state.screen_stale = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void act_on_signals() {
+    if (state.termination.load() != 0) end_by(Ending::signal, 255);
+    for (int n = state.interrupts.exchange(0); n > 0; --n) {
+        pc::push_ctrl_break();
+        notify_input();
+    }
+}
+
+// Handles events until the monotonic time reaches deadline, or the run ends.
+void pump_events_until(std::int64_t deadline) {
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_event(event);
+        act_on_signals();
+        apply_wanted_mode();
+        if (state.ending.load() != Ending::none) return;
+        const std::int64_t now = now_ns();
+        if (now >= deadline) return;
+        const std::int64_t whole_ms = (deadline - now) / 1'000'000;
+        if (whole_ms >= 1) {
+            if (SDL_WaitEventTimeout(&event, int(whole_ms))) handle_event(event);
+        } else {
+            sleep_until_ns(deadline);  // the last fraction of a millisecond, exactly
+        }
+    }
+}
+
+void close_window() {
+    if (state.shadow) SDL_FreeSurface(state.shadow);
+    state.shadow = nullptr;
+    if (state.window) SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+    SDL_Quit();
+}
+
+int run_display() {
+    using pacing::Presentation;
+    std::int64_t refresh_ticks = 0;
+    const double refresh_ns = 1e9 / state.refresh_hz;
+    std::int64_t frame = next_retrace_start_at_or_after(emulated_ns());
+    for (;;) {
+        std::int64_t tick;
+        if (state.presentation == Presentation::at_retrace) {
+            tick = retrace_start_ns(frame);
+        } else {
+            tick = std::int64_t(double(refresh_ticks) * refresh_ns);
+        }
+        pump_events_until(state.origin_ns + tick);
+        if (state.ending.load() != Ending::none) break;
+        const std::int64_t now = emulated_ns();
+        if (now < tick) continue;
+        if (state.presentation == Presentation::at_retrace) {
+            present_frame(frame, tick);
+            const std::int64_t next = next_retrace_start_at_or_after(emulated_ns() + 1);
+            for (std::int64_t missed = frame + 1; missed < next; ++missed)
+                record_frame(missed, retrace_start_ns(missed), pacing::Outcome::missed, nullptr);
+            frame = next;
+        } else {
+            // The newest frame whose retrace has begun.
+            std::int64_t newest = next_retrace_start_at_or_after(now + 1) - 1;
+            present_frame(newest, tick);
+            refresh_ticks = std::int64_t(double(emulated_ns()) / refresh_ns) + 1;
+        }
+    }
+    const int code = state.exit_code.load();
+    pc::console::stop();
+    close_window();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (state.ending.load() != Ending::program) {
+        // The program's thread may still be running its own code: end without unwinding.
+        std::_Exit(code);
+    }
+    return code;
+}
+
+// ---- Start-up -------------------------------------------------------------------------------
+
+void on_interrupt(int) { state.interrupts.fetch_add(1); }
+void on_termination(int signal_number) { state.termination.store(signal_number); }
+
+void install_signal_handlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_interrupt;
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = on_termination;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool open_window() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool no_display = (!display || !*display) && (!wayland || !*wayland);
+    if (no_display || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (no_display)
+            std::fprintf(stderr, "%s: cannot open a window: no display (is DISPLAY set?)\n",
+                         state.program_name);
+        else
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
+        return false;
+    }
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int scale = default_window_scale(usable.w, usable.h);
+    state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    320 * scale, 240 * scale,
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!state.window) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(state.window, 320, 240);
+    SDL_StopTextInput();
+    state.wake_event = SDL_RegisterEvents(1);
+    return true;
+}
+
+[[noreturn]] void park_forever() {
+    for (;;) pause();
+}
+
+void run_cpu(ProgramEntry entry) {
+    entry();
+    exit_process(0);
+}
+
+}  // namespace
+
+// ---- Pacing record --------------------------------------------------------------------------
+
+namespace pacing {
+void set_presentation(Presentation presentation, double refresh_hz) {
+    state.presentation = presentation;
+    if (refresh_hz > 1.0) state.refresh_hz = refresh_hz;
+}
+void start_recording() {
+    state.recording = false;
+    state.wait_records = 0;
+    state.frame_records = 0;
+    state.recording = true;
+}
+void stop_recording() { state.recording = false; }
+int wait_count() { return state.wait_records.load(std::memory_order_acquire); }
+const WaitRecord* waits() { return state.waits; }
+int frame_count() { return state.frame_records.load(std::memory_order_acquire); }
+const FrameRecord* frames() { return state.frame_log; }
+std::int64_t monotonic_ns() { return now_ns(); }
+std::int64_t clock_origin_ns() { return state.origin_ns; }
+}  // namespace pacing
+
+}  // namespace window
+
+// ---- The seam, as the window provides it ------------------------------------------------------
+
+using window::state;
+
+void set_video_mode(std::uint8_t mode) {
+    if (mode != 0x13 && mode != 3) return;
+    pc::note_video_mode(mode);
+    state.wanted_mode = mode;
+    window::wake_main_thread();
+}
+
+void wait_retrace_end() {
+    const std::int64_t called = window::emulated_ns();
+    const std::int64_t frame = window::next_retrace_end_after(called);
+    const std::int64_t end = window::retrace_end_ns(frame);
+    window::sleep_until_ns(state.origin_ns + end);
+    if (called < window::retrace_start_ns(frame) && pc::in_graphics_mode()) {
+        // Idle since before this retrace began: memory is still exactly this frame. Scan it
+        // if the presenter has not, before the program can touch it again.
+        std::lock_guard guard(state.scan_lock);
+        if (state.scanned_frame < frame) {
+            window::copy_live_frame(state.scanned);
+            state.scanned_frame = frame;
+        }
+    }
+    window::record_wait(frame, window::emulated_ns() - end);
+}
+
+void delay(std::uint32_t delay_ms) {
+    window::sleep_until_ns(window::now_ns() + std::int64_t(delay_ms) * 1'000'000);
+}
+
+TimeOfDay time_of_day() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
+                     std::uint8_t(local.tm_sec > 59 ? 59 : local.tm_sec),
+                     std::uint8_t(now.tv_nsec / 10'000'000)};
+}
+
+void exit_process(std::uint8_t exit_code) {
+    if (std::this_thread::get_id() == state.main_thread) {
+        pc::console::stop();
+        window::close_window();
+        std::fflush(stdout);
+        std::_Exit(exit_code);
+    }
+    window::end_by(window::Ending::program, exit_code);
+    window::wake_main_thread();
+    window::park_forever();
+}
+
+int run_program(ProgramEntry entry) {
+    state.program_name = program_invocation_short_name;
+    state.main_thread = std::this_thread::get_id();
+    window::install_signal_handlers();
+    if (!window::open_window()) return 1;
+    pc::console::start();
+    state.origin_ns = window::now_ns();
+
+    // The program's thread leaves the three signals to this one, so they interrupt its waits.
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    std::thread cpu(window::run_cpu, entry);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    cpu.detach();
+    return window::run_display();
+}
+
+namespace pc {
+
+void wait_for_input() {
+    std::unique_lock lock(state.input_lock);
+    state.input_ready.wait_for(lock, std::chrono::milliseconds(100),
+                               [] { return pc::key_waiting() || pc::break_recorded(); });
+}
+
+}  // namespace pc
+}  // namespace platform
