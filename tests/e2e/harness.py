@@ -1,0 +1,388 @@
+"""Shared helpers of the end-to-end tests: Xvfb, programs under a pseudo-terminal, xdotool,
+screenshots parsed from XWD, PNG output. Python standard library only."""
+
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import struct
+import subprocess
+import sys
+import termios
+import threading
+import time
+import zlib
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+TIMEOUT = 60.0  # seconds for anything that should take well under one on an idle machine
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def build_dir_from_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    args = parser.parse_args()
+    return os.path.abspath(args.build_dir)
+
+
+def wait_until(predicate, timeout=TIMEOUT, interval=0.02, what="a condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TestFailure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---- X server ------------------------------------------------------------------------------
+
+class Xvfb:
+    """A private X server on a free display number, stopped on exit."""
+
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 1.0)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    break
+                number += chunk
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                break
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.stop()
+            raise TestFailure("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.width, self.height = width, height
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def x_tool(xvfb, *args, timeout=TIMEOUT):
+    """Runs an X client (xdotool, xwd, ...) against xvfb; returns its stdout as bytes."""
+    result = subprocess.run(list(args), env=xvfb.env(), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=timeout)
+    if result.returncode != 0:
+        raise TestFailure(f"{args[0]} {' '.join(args[1:])} failed: {result.stderr.decode().strip()}")
+    return result.stdout
+
+
+# ---- Programs under a pseudo-terminal ------------------------------------------------------
+
+class TerminalProgram:
+    """A program whose standard input and output are a pseudo-terminal of 80 x 25 (its
+    controlling terminal, so ^C typed there reaches it as SIGINT); all output is kept."""
+
+    def __init__(self, path, env, stderr_apart=False):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(env)
+        env["TERM"] = "xterm"
+        self.stderr_pipe = None
+        stderr = slave
+        if stderr_apart:
+            self.stderr_pipe = subprocess.PIPE
+            stderr = subprocess.PIPE
+        self.process = subprocess.Popen(
+            [path], stdin=slave, stdout=slave, stderr=stderr, env=env, close_fds=True,
+            start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.master = master
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.stderr_text = b""
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output += chunk
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def text(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def wait(self, timeout=TIMEOUT):
+        """The exit code, once the program has ended and its output is all read."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"the program did not end within {timeout:.0f} s")
+        if self.process.stderr:
+            self.stderr_text = self.process.stderr.read()
+        self.reader.join(5)
+        return self.process.returncode
+
+    def running(self):
+        return self.process.poll() is None
+
+    def terminal_settings(self):
+        return termios.tcgetattr(self.master)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def find_window(xvfb, pid, timeout=TIMEOUT):
+    """The id of the program's visible window, once it is mapped."""
+    def search():
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                env=xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=timeout)
+        ids = result.stdout.split()
+        return int(ids[0]) if ids else None
+    return wait_until(search, timeout, 0.05, "the program's window")
+
+
+def focus(xvfb, window):
+    x_tool(xvfb, "xdotool", "windowfocus", "--sync", str(window))
+
+
+def press(xvfb, window, *keys):
+    focus(xvfb, window)
+    x_tool(xvfb, "xdotool", "key", "--delay", "30", *keys)
+
+
+def window_geometry(xvfb, window):
+    info = x_tool(xvfb, "xwininfo", "-id", str(window)).decode()
+    def field(name):
+        return int(re.search(name + r":\s+(-?\d+)", info).group(1))
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+            field("Width"), field("Height"))
+
+
+# ---- Screenshots ---------------------------------------------------------------------------
+
+class Image:
+    """An RGB picture: rows of width * 3 bytes."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height = width, height
+        self.rows = rows
+
+    def at(self, x, y):
+        row = self.rows[y]
+        return (row[3 * x], row[3 * x + 1], row[3 * x + 2])
+
+    def crop(self, x, y, width, height):
+        return Image(width, height, [row[3 * x:3 * (x + width)] for row in self.rows[y:y + height]])
+
+
+def parse_xwd(data):
+    """A ZPixmap XWD file of 32-bit TrueColor pixels, as xwd writes it."""
+    header = struct.unpack(">25I", data[:100])
+    if header[1] != 7:
+        header = struct.unpack("<25I", data[:100])
+    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
+     _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
+     blue_mask, _bits_per_rgb, _entries, ncolors) = header[:20]
+    check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected XWD format")
+    offset = header_size + ncolors * 12
+    # Byte positions of red, green and blue inside each 4-byte pixel.
+    def position(mask):
+        shift = (mask & -mask).bit_length() - 1
+        check(mask >> shift == 0xFF and shift % 8 == 0, "unexpected XWD colour masks")
+        return shift // 8 if byte_order == 0 else 3 - shift // 8
+    places = [position(m) for m in (red_mask, green_mask, blue_mask)]
+    rows = []
+    for y in range(height):
+        start = offset + y * bytes_per_line
+        raw = data[start:start + 4 * width]
+        row = bytearray(3 * width)
+        for channel, place in enumerate(places):
+            row[channel::3] = raw[place::4]
+        rows.append(bytes(row))
+    return Image(width, height, rows)
+
+
+def screenshot(xvfb, window=None):
+    """The window's contents (or the whole screen), as an Image."""
+    target = ["-id", str(window)] if window else ["-root"]
+    return parse_xwd(x_tool(xvfb, "xwd", "-silent", *target))
+
+
+def write_png(image, path):
+    """Writes image as an 8-bit RGB PNG, through a temporary file."""
+    raw = bytearray()
+    for row in image.rows:
+        raw.append(0)
+        raw.extend(row)
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+    png = (b"\x89PNG\r\n\x1a\n"
+           + chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as out:
+        out.write(png)
+    os.replace(temporary, path)
+
+
+# ---- The picture as the window shows it ----------------------------------------------------
+
+def fit_picture(width, height):
+    """The 4:3 rectangle in which the window shows the 320 x 200 canvas: (x, y, w, h)."""
+    picture_width, picture_height = width, (width * 3 + 2) // 4
+    if picture_height > height:
+        picture_height = height
+        picture_width = min(width, (height * 4 + 1) // 3)
+    return ((width - picture_width) // 2, (height - picture_height) // 2,
+            picture_width, picture_height)
+
+
+def canvas_pixels(image, rect=None):
+    """The 320 x 200 canvas as the window shows it: the dot at the centre of each canvas
+    pixel's area in the picture rectangle (by default the whole image's 4:3 fit)."""
+    x0, y0, width, height = rect or fit_picture(image.width, image.height)
+    columns = [x0 + int((cx + 0.5) * width / 320) for cx in range(320)]
+    canvas = []
+    for cy in range(200):
+        y = y0 + int((cy + 0.5) * height / 200)
+        canvas.append([image.at(x, y) for x in columns])
+    return canvas
+
+
+def expand_6_to_8(v):
+    return (v << 2) | (v >> 4)
+
+
+def ramp_steps():
+    return [62 * i // 42 for i in range(1, 43)] + [63]
+
+
+def ramp_colours(middle):
+    """The 8-bit colours of registers 1..255 of the ramp palette with the given middle ramp
+    ('red' or 'green'), as a set."""
+    colours = set()
+    for v in ramp_steps():
+        e = expand_6_to_8(v)
+        colours.add((e, e, e))
+        colours.add((0, 0, e))
+        colours.add((e, 0, 0) if middle == "red" else (0, e, 0))
+    return colours
+
+
+# ---- Terminal output -----------------------------------------------------------------------
+
+ESCAPE = re.compile(rb"\x1b\[([0-9;?]*)([A-Za-z])")
+
+
+def coloured_runs(output):
+    """Splits terminal output into (foreground, text) runs, following SGR codes: foreground
+    None is the terminal's default. Other escape sequences are dropped."""
+    runs = []
+    foreground = None
+    position = 0
+    for match in ESCAPE.finditer(output):
+        if match.start() > position:
+            runs.append((foreground, output[position:match.start()].decode(errors="replace")))
+        position = match.end()
+        if match.group(2) == b"m":
+            for code in (match.group(1).split(b";") if match.group(1) else [b"0"]):
+                n = int(code) if code.isdigit() else 0
+                if n in (0, 39):
+                    foreground = None
+                elif 30 <= n <= 37 or 90 <= n <= 97:
+                    foreground = n
+    if position < len(output):
+        runs.append((foreground, output[position:].decode(errors="replace")))
+    return runs
+
+
+def after_last_clear(output):
+    """The output written after the last clearing of the screen (ESC[2J)."""
+    index = output.rfind(b"\x1b[2J")
+    return output[index + 4:] if index >= 0 else output
+
+
+def check_terminal_restored(output):
+    """The program's last escape codes leave default colours and a visible cursor."""
+    codes = [m.group(0) for m in ESCAPE.finditer(output)]
+    check(codes, "the program wrote no escape codes at all")
+    last_sgr = [c for c in codes if c.endswith(b"m")]
+    check(last_sgr and last_sgr[-1] in (b"\x1b[0m", b"\x1b[m", b"\x1b[39m"),
+          f"the last colour code is {last_sgr[-1:]!r}, not a reset")
+    cursor = [c for c in codes if c in (b"\x1b[?25h", b"\x1b[?25l")]
+    check(not cursor or cursor[-1] == b"\x1b[?25h", "the cursor is left hidden")
+
+
+def run_test(test):
+    """Runs test(build_dir) and exits 0 on success, 1 with a message on failure."""
+    build_dir = build_dir_from_args()
+    try:
+        test(build_dir)
+    except TestFailure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    print("ok")
+    sys.exit(0)

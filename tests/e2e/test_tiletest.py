@@ -1,0 +1,79 @@
+"""tiletest in a real X server: the tile shown through the red ramp palette at the top left of
+a black picture, a key ends it with 0, Ctrl+Pause with 255, and without a display it says so
+in one line."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h  # noqa: E402
+
+BLACK = (0, 0, 0)
+
+
+def tile_drawn(canvas):
+    return any(canvas[y][x] != BLACK for y in range(65) for x in range(65))
+
+
+def check_tile(canvas):
+    stray = [(x, y) for y in range(200) for x in range(320)
+             if (x > 64 or y > 64) and canvas[y][x] != BLACK]
+    h.check(not stray, f"{len(stray)} canvas pixels outside the tile are not black, "
+                       f"the first at {stray[:1]}")
+    ramp = h.ramp_colours("red")
+    tile = [canvas[y][x] for y in range(65) for x in range(65)]
+    foreign = [c for c in tile if c != BLACK and c not in ramp]
+    h.check(not foreign, f"{len(foreign)} tile pixels are not colours of the red ramp "
+                         f"palette, e.g. {foreign[:3]}")
+    lit = sum(1 for c in tile if c != BLACK)
+    h.check(lit * 2 > len(tile), f"only {lit} of the tile's {len(tile)} pixels are lit")
+    h.check(len(set(tile)) >= 8, f"the tile shows only {len(set(tile))} colours")
+
+
+def shown_canvas(xvfb, window):
+    def grab():
+        canvas = h.canvas_pixels(h.screenshot(xvfb, window))
+        return canvas if tile_drawn(canvas) else None
+    return h.wait_until(grab, what="the tile on screen")
+
+
+def test(build_dir):
+    tiletest = os.path.join(build_dir, "tiletest")
+    with h.Xvfb() as xvfb:
+        # A key ends the wait: text mode (the terminal cleared), exit code 0.
+        with h.TerminalProgram(tiletest, xvfb.env()) as program:
+            window = h.find_window(xvfb, program.pid)
+            x, y, width, height = h.window_geometry(xvfb, window)
+            h.check(width * 3 == height * 4, f"the window is {width} x {height}, not 4:3")
+            check_tile(shown_canvas(xvfb, window))
+            h.check(program.running(), "tiletest ended before a key was pressed")
+            h.press(xvfb, window, "x")
+            code = program.wait()
+            h.check(code == 0, f"exit code {code} after a key, not 0")
+            output = program.text()
+            h.check(b"\x1b[2J" in output, "the terminal was not cleared on the way to text mode")
+            h.check_terminal_restored(output)
+
+        # Ctrl+Pause is Ctrl-Break: exit code 255, straight from graphics mode.
+        with h.TerminalProgram(tiletest, xvfb.env()) as program:
+            window = h.find_window(xvfb, program.pid)
+            shown_canvas(xvfb, window)
+            h.press(xvfb, window, "ctrl+Pause")
+            code = program.wait()
+            h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255")
+            output = program.text()
+            h.check(b"\x1b[2J" not in output, "Ctrl-Break went through text mode")
+            h.check_terminal_restored(output)
+
+    # No display at all: one line on the error output and a non-zero exit, no crash.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    with h.TerminalProgram(tiletest, env, stderr_apart=True) as program:
+        code = program.wait()
+        lines = program.stderr_text.decode(errors="replace").splitlines()
+        h.check(code not in (0, 255) and code > 0, f"exit code {code} without a display")
+        h.check(len(lines) == 1 and lines[0].startswith("tiletest: cannot open a window"),
+                f"without a display it said {lines!r}")
+
+
+if __name__ == "__main__":
+    h.run_test(test)
