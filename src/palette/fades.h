@@ -1,0 +1,32 @@
+// Palette fades: the target palette, the logo fade-in, the picture fade-in and the fade-out.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace palette {
+
+// The ramp palette as captured before the build; turned with the registers during the fade-in.
+extern platform::DacEntry target_palette[256];
+
+// Called right after the ramp palette is loaded. Copies all 256 registers into the target
+// palette, then sets every register black.
+void capture_and_blank_palette();
+
+// Called after the picture is built. Register 1 rises from black to white, one level per
+// frame for 64 frames; nothing else changes.
+void fade_in_logo();
+
+// Called after fade_in_logo. 64 two-frame steps: registers 2..255 rise one level toward the
+// target palette, then rotate with it; register 1 falls from 63 to 0.
+void fade_in_palette();
+
+// Called once per fade-in step. Turns all 256 target entries one place down; entry 255
+// receives the former entry 0.
+void rotate_target_palette();
+
+// Called after the show loop. 64 rotating two-frame steps that lower registers 1..255 to
+// black while register 1 flares to 62, then register 1 from 62 to 0 one level per frame,
+// then a 200 ms pause.
+void fade_out();
+
+}  // namespace palette
