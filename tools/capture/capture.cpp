@@ -2,6 +2,7 @@
 // landmarks, the second to record the frames the outputs need.
 #include "capture.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -49,28 +50,31 @@ std::string run_description(const CaptureOptions& options) {
            format_time_of_day(options.run.time) + ", key at frame " + std::to_string(options.run.key_frame);
 }
 
-// Records the GIF's pictures: frames are taken in groups of step, the first frame of each
-// group standing for the whole group; a last group shorter than step joins the one before.
+// Records the GIF's pictures: frames are taken in groups of step, and each group is shown
+// by its last frame, so the range always ends on its own last frame (advert's final black
+// with the pause). A last group shorter than step joins the one before.
 class GifSampler {
 public:
     GifSampler(FrameRange range, std::uint64_t step)
-        : range_(range), step_(step), full_groups_((range.to - range.from + 1) / step) {}
+        : range_(range), step_(step), groups_(std::max<std::uint64_t>(1, (range.to - range.from + 1) / step)) {}
 
     void on_retrace(std::uint64_t frame, std::uint64_t pause_ms) {
         if (frame < range_.from || frame > range_.to) return;
-        const std::uint64_t offset = frame - range_.from;
-        const bool starts_group = offset % step_ == 0 && (offset / step_ < full_groups_ || offset == 0);
-        if (starts_group)
-            recorder_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), {1, pause_ms});
-        else
-            recorder_.extend({1, pause_ms});
+        group_.frames += 1;
+        group_.pause_ms += pause_ms;
+        const std::uint64_t group = std::min((frame - range_.from) / step_, groups_ - 1);
+        const std::uint64_t group_end = group == groups_ - 1 ? range_.to : range_.from + (group + 1) * step_ - 1;
+        if (frame != group_end) return;
+        recorder_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
+        group_ = {};
     }
     const std::vector<GifPicture>& pictures() const { return recorder_.pictures(); }
 
 private:
     FrameRange range_;
     std::uint64_t step_;
-    std::uint64_t full_groups_;
+    std::uint64_t groups_;
+    Duration group_;  // the frames of the group so far
     GifRecorder recorder_;
 };
 

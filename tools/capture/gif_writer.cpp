@@ -78,16 +78,11 @@ bool same_picture(const IndexedImage& a, const IndexedImage& b) {
 
 void GifRecorder::add(IndexedImage image, Duration duration) {
     if (!pictures_.empty() && same_picture(pictures_.back().image, image)) {
-        extend(duration);
+        pictures_.back().duration.frames += duration.frames;
+        pictures_.back().duration.pause_ms += duration.pause_ms;
         return;
     }
     pictures_.push_back({std::move(image), duration});
-}
-
-void GifRecorder::extend(Duration duration) {
-    if (pictures_.empty()) return;
-    pictures_.back().duration.frames += duration.frames;
-    pictures_.back().duration.pause_ms += duration.pause_ms;
 }
 
 void write_gif(const std::vector<GifPicture>& pictures, int scale, OutputFile& file,

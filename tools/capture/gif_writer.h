@@ -20,8 +20,6 @@ struct GifPicture {
 class GifRecorder {
 public:
     void add(IndexedImage image, Duration duration);
-    // Adds time to the newest picture (a frame that joins it, a pause while it is shown).
-    void extend(Duration duration);
     const std::vector<GifPicture>& pictures() const { return pictures_; }
 
 private:

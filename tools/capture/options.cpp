@@ -143,7 +143,7 @@ The run:
   --time HH:MM:SS.CC       the time of day that seeds the picture (default 12:34:56.78);
                            now for the local time
   --esc-frame N            the frame at which Esc arrives (tiletest: the key that ends it);
-                           default: advert 701, after one whole cycle of the show loop,
+                           default: advert 700, after one whole cycle of the show loop,
                            tiletest 70; 0 means typed before the program starts
   --console-attribute XX   the console's colours at start, hex background and foreground
                            (default 07: light gray on black)

@@ -1,6 +1,7 @@
 // Entry points of the two programs, and runs of them on the headless machine.
 #include "program.h"
 
+#include "advert/advert.h"
 #include "errors.h"
 #include "tiletest/tiletest.h"
 
@@ -17,11 +18,11 @@ Program parse_program(const std::string& name) {
 const char* program_name(Program program) { return program == Program::advert ? "advert" : "tiletest"; }
 
 platform::ProgramEntry program_entry(Program program) {
-    return program == Program::advert ? platform::ProgramEntry(nullptr) : tiletest::run;
+    return program == Program::advert ? advert::run : tiletest::run;
 }
 
 std::uint64_t default_key_frame(Program program) {
-    return program == Program::advert ? advert_show_frame + advert_cycle_frames : 70;
+    return program == Program::advert ? advert_show_frame + advert_cycle_frames - 1 : 70;
 }
 
 void run_headless(const RunSetup& setup, headless::Observer observer) {

@@ -68,7 +68,7 @@ TEST(FrameRef, NumbersAndLandmarksResolveAgainstTheRun) {
 
 TEST(Options, DefaultsAndConflicts) {
     const capture::CaptureOptions advert = capture::parse_options({"--still", "show:a.png"});
-    EXPECT_EQ(advert.run.key_frame, 701u) << "one whole cycle of the show loop";
+    EXPECT_EQ(advert.run.key_frame, 700u) << "one whole cycle of the show loop";
     EXPECT_EQ(capture::parse_options({"--program=tiletest", "--still", "1:a.png"}).run.key_frame, 70u);
     const capture::CaptureOptions scaled = capture::parse_options({"--scale", "4:3", "--still", "2:a.png"});
     EXPECT_EQ(scaled.still_scale.horizontal, 5);
