@@ -5,7 +5,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM   ?= $(if $(wildcard src/advert/main.cpp),advert,tiletest)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run tiletest test check sanitize bench clean
+.PHONY: all deps build run tiletest test check sanitize bench docs-pictures clean
 
 all: build
 
@@ -36,6 +36,10 @@ sanitize: deps
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The pictures in docs/, made by advert-capture from fixed headless runs.
+docs-pictures: build
+	bash scripts/make-docs-pictures.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
