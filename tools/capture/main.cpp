@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "options.h"
 #include "progress.h"
+#include "time_of_day.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::fputs(capture::help_text().c_str(), stdout);
         return 0;
     }
+    if (options.time_is_now)  // so that the run can be made again
+        std::fprintf(stderr, "advert-capture: --time now is %s\n", capture::format_time_of_day(options.run.time).c_str());
     try {
         capture::Progress progress;
         capture::run_capture(options, progress);

@@ -73,7 +73,10 @@ CaptureOptions parse_options(const std::vector<std::string>& arguments) {
         }
 
         if (name == "--program") options.run.program = parse_program(value);
-        else if (name == "--time") options.run.time = parse_time_of_day(value);
+        else if (name == "--time") {
+            options.run.time = parse_time_of_day(value);
+            options.time_is_now = value == "now";
+        }
         else if (name == "--esc-frame" || name == "--key-frame") key_frame = parse_count(value, name, 0, 900'000);
         else if (name == "--console-attribute") options.run.console_attribute = parse_attribute(value);
         else if (name == "--still") options.stills.push_back(parse_still(value));
@@ -156,8 +159,9 @@ Outputs (any number of them in one run; each is written whole or not at all):
                            or of --gif-preset cycle (one whole cycle of the show loop, the
                            508 frames from show) or intro (frame 1 to the end of the
                            fade-out, its 200 ms pause included; advert only)
-  --gif-step N             one picture every N frames (default 2, as fast as the show loop
-                           turns); delays in hundredths add up to the real length
+  --gif-step N             one picture per N frames, the last of each N (default 2, as
+                           fast as the show loop turns); delays in hundredths add up to
+                           the real length
   --gif-scale N            enlarge the GIF N times (default 1)
   --palette-log FILE       the 256 registers at every frame, one line a frame (see below)
   --closing-png FILE.png   the text screen the run ended on, in the 16 VGA text colours,

@@ -29,6 +29,7 @@ struct GifRequest {
 struct CaptureOptions {
     bool help = false;
     RunSetup run;  // key_frame already defaulted for the program
+    bool time_is_now = false;  // --time now: main reports the time it took
     std::vector<StillRequest> stills;
     Scale still_scale;
     std::optional<GifRequest> gif;
