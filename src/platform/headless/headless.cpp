@@ -170,7 +170,8 @@ void wait_for_input() {
 // The headless text console: 80 x 25 cells as text-mode memory holds them.
 namespace console {
 
-void start() {}
+// The console's colours are those of the cell under the cursor, without the blink bit.
+void start() { headless::state.attribute &= 0x7F; }
 void stop() {}
 
 void clear() {
