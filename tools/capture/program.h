@@ -10,10 +10,9 @@ namespace capture {
 
 enum class Program { advert, tiletest };
 
-// Frames are numbered by the retrace that ends them: frame 1 is what the display shows up to
-// the first retrace, and the picture of frame N is the canvas and registers as they stand
-// when retrace N comes.
-constexpr double retraces_per_second = 70.086;
+// Frames are numbered by the retrace that ends them, at 70.086 a second: frame 1 is what the
+// display shows up to the first retrace, and the picture of frame N is the canvas and the
+// registers as they stand when retrace N comes.
 
 // advert's paced phases, in frames: the logo fade-in (64), the palette fade-in (64 steps of
 // two), and after the show loop the fade-out (128 + 63) and the retrace before text mode.
