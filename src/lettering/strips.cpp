@@ -19,6 +19,10 @@ constexpr int right_first_cell_top = 3;
 constexpr int right_letter_step = 9;     // 7 rows of glyph, 2 clear
 constexpr int right_space_step = 3;
 
+static_assert(sizeof common::phone_area_code + sizeof common::phone_exchange +
+                      sizeof common::phone_line - 3 + 2 == left_strip_cells,
+              "the left strip holds 10 digits and two hyphens");
+
 constexpr int right_strip_end() {
     int end = right_first_cell_top;
     for (const char* p = right_strip_text; *p; ++p)
