@@ -1,4 +1,4 @@
-// The floor routines for the build and the palette, one byte per access.
+// The floor routines for the picture build, one byte per canvas access.
 //
 // This file is compiled without auto-vectorisation: the system may touch the canvas only one
 // byte at a time, so its floor does the same. Block moves and fills use the C library, as
@@ -47,15 +47,6 @@ Drawn draws_from(std::uint32_t seed, std::uint32_t count) {
         total += std::uint32_t((std::uint64_t(seed) * 254u) >> 32);
     }
     return {seed, total};
-}
-
-void rotate_registers() {
-    const std::uint8_t red = registers[6], green = registers[7], blue = registers[8];
-    for (int i = 3 * 3; i < 256 * 3; ++i) registers[i - 3] = registers[i];
-    registers[255 * 3] = red;
-    registers[255 * 3 + 1] = green;
-    registers[255 * 3 + 2] = blue;
-    registers[3] = registers[4] = registers[5] = 0;
 }
 
 }  // namespace
@@ -119,22 +110,6 @@ std::uint32_t picture_build(const BuildCounts& counts) {
     for (std::uint32_t k = 0; k < counts.lettering_writes; ++k)
         memory[(k * 7u) % memory_bytes] = std::uint8_t(k);
     return total + memory[4321];
-}
-
-std::uint32_t rotate_palette() {
-    rotate_registers();
-    return registers[100];
-}
-
-std::uint32_t fade_step() {
-    for (int i = 2 * 3; i < 256 * 3; ++i)
-        registers[i] = std::uint8_t(registers[i] + (target[i] > registers[i] ? 1 : 0));
-    rotate_registers();
-    std::uint8_t first[3];
-    std::memcpy(first, target, 3);
-    std::memmove(target, target + 3, 255 * 3);
-    std::memcpy(target + 255 * 3, first, 3);
-    return registers[100];
 }
 
 }  // namespace bench_floor

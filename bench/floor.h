@@ -1,9 +1,11 @@
 // The floor: the build's random draws and byte accesses done as plainly as the machine allows.
 //
 // Each routine makes the same number of draws of the same generator and the same number of
-// one-byte reads and writes as the system's operation it stands beside, in tight loops over a
-// static array of its own, with nothing else to do: no recursion, no offsets to work out, no
+// byte reads and writes as the system's operation it stands beside, in tight loops over
+// static arrays of its own, with nothing else to do: no recursion, no offsets to work out, no
 // order to keep. What a system operation costs above its floor is the price of its structure.
+// The canvas floors go one byte per access, as the system must (floor.cpp); the palette and
+// frame floors may vectorise (floor_palette.cpp, floor_frame.cpp).
 #pragma once
 
 #include <cstdint>

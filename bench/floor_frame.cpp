@@ -1,7 +1,7 @@
 // The floor of one frame's conversion: widen each canvas byte to a pixel, with no lookup.
 //
-// Compiled with the build's ordinary flags, so the compiler may vectorise the loop: a frame
-// conversion is free to use whatever the machine offers.
+// Compiled to vectorise wherever it pays: a frame conversion is free to use whatever the
+// machine offers.
 #include "floor.h"
 
 namespace bench_floor {
