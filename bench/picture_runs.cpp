@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
             print_usage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--count") == 0) {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "picture_runs: --count needs a number (try --help)\n");
+                return 2;
+            }
             const char* text = argv[++i];
             char* end = nullptr;
             errno = 0;
