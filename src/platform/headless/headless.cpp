@@ -6,6 +6,7 @@
 #include "platform/headless/headless.h"
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -65,7 +66,8 @@ void deliver_due_keys() {
 }
 
 void advance_frame() {
-    if (state.frame >= state.options.frame_limit) end_run(run_frame_limit);
+    // Outside run() (a test calling a phase directly) there is no run to end.
+    if (state.running && state.frame >= state.options.frame_limit) end_run(run_frame_limit);
     ++state.frame;
     deliver_due_keys();
     if (state.observer.on_retrace) state.observer.on_retrace(state.frame);
@@ -154,7 +156,10 @@ void delay(std::uint32_t delay_ms) {
 
 TimeOfDay time_of_day() { return headless::state.options.time; }
 
-void exit_process(std::uint8_t exit_code) { headless::end_run(exit_code); }
+void exit_process(std::uint8_t exit_code) {
+    if (!headless::state.running) std::abort();  // a program's end outside run(): a test fault
+    headless::end_run(exit_code);
+}
 
 int run_program(ProgramEntry entry) { return headless::run(entry); }
 
@@ -163,7 +168,10 @@ namespace pc {
 // A read with nothing in the buffer lets frames pass until the next scheduled key.
 void wait_for_input() {
     using headless::state;
-    if (state.next_key >= state.schedule.size()) headless::end_run(headless::run_starved);
+    if (state.next_key >= state.schedule.size()) {
+        if (!state.running) std::abort();  // a key read outside run() that would never end
+        headless::end_run(headless::run_starved);
+    }
     while (!pc::key_waiting() && !pc::break_recorded()) headless::advance_frame();
 }
 
