@@ -48,6 +48,19 @@ def wait_until(predicate, timeout=TIMEOUT, interval=0.02, what="a condition"):
         time.sleep(interval)
 
 
+def eventually(attempt, timeout=TIMEOUT, interval=0.05):
+    """Retries attempt() until it stops raising TestFailure; returns its result. On timeout
+    the last failure stands. For what a window shows a frame or two after a change."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return attempt()
+        except TestFailure:
+            if time.monotonic() > deadline:
+                raise
+        time.sleep(interval)
+
+
 # ---- X server ------------------------------------------------------------------------------
 
 class Xvfb:
@@ -83,6 +96,38 @@ class Xvfb:
         env["DISPLAY"] = self.display
         env.pop("WAYLAND_DISPLAY", None)
         return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class WindowManager:
+    """Openbox on the X server, as a desktop's window manager: it honours fullscreen
+    requests and closes a window on Alt+F4. Stopped on exit."""
+
+    def __init__(self, xvfb, home):
+        env = xvfb.env()
+        env["HOME"] = home
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def running():
+            result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                    env=xvfb.env(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+            return b"window id" in result.stdout
+        wait_until(running, what="the window manager")
 
     def stop(self):
         if self.process.poll() is None:
@@ -192,10 +237,13 @@ class TerminalProgram:
         self.stop()
 
 
-def find_window(xvfb, pid, timeout=TIMEOUT):
+def find_window(xvfb, program, timeout=TIMEOUT):
     """The id of the program's visible window, once it is mapped."""
     def search():
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+        if not program.running():
+            raise TestFailure(f"the program ended with {program.process.returncode} before "
+                              f"its window was found; it wrote {program.text()[-400:]!r}")
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
                                 env=xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                 timeout=timeout)
         ids = result.stdout.split()
@@ -238,28 +286,30 @@ class Image:
 
 
 def parse_xwd(data):
-    """A ZPixmap XWD file of 32-bit TrueColor pixels, as xwd writes it."""
+    """A ZPixmap XWD file of 24-bit colour pixels, as xwd writes it."""
     header = struct.unpack(">25I", data[:100])
     if header[1] != 7:
         header = struct.unpack("<25I", data[:100])
     (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
      _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
      blue_mask, _bits_per_rgb, _entries, ncolors) = header[:20]
-    check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected XWD format")
+    check(pixmap_format == 2 and bits_per_pixel in (24, 32), "unexpected XWD format")
+    # 24-bit pixels may still be stored in 4 bytes; the line length tells.
+    size = 4 if bytes_per_line >= 4 * width else 3
     offset = header_size + ncolors * 12
     # Byte positions of red, green and blue inside each 4-byte pixel.
     def position(mask):
         shift = (mask & -mask).bit_length() - 1
         check(mask >> shift == 0xFF and shift % 8 == 0, "unexpected XWD colour masks")
-        return shift // 8 if byte_order == 0 else 3 - shift // 8
+        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
     places = [position(m) for m in (red_mask, green_mask, blue_mask)]
     rows = []
     for y in range(height):
         start = offset + y * bytes_per_line
-        raw = data[start:start + 4 * width]
+        raw = data[start:start + size * width]
         row = bytearray(3 * width)
         for channel, place in enumerate(places):
-            row[channel::3] = raw[place::4]
+            row[channel::3] = raw[place::size]
         rows.append(bytes(row))
     return Image(width, height, rows)
 

@@ -42,7 +42,7 @@ def test(build_dir):
     with h.Xvfb() as xvfb:
         # A key ends the wait: text mode (the terminal cleared), exit code 0.
         with h.TerminalProgram(tiletest, xvfb.env()) as program:
-            window = h.find_window(xvfb, program.pid)
+            window = h.find_window(xvfb, program)
             x, y, width, height = h.window_geometry(xvfb, window)
             h.check(width * 3 == height * 4, f"the window is {width} x {height}, not 4:3")
             check_tile(shown_canvas(xvfb, window))
@@ -56,11 +56,11 @@ def test(build_dir):
 
         # Ctrl+Pause is Ctrl-Break: exit code 255, straight from graphics mode.
         with h.TerminalProgram(tiletest, xvfb.env()) as program:
-            window = h.find_window(xvfb, program.pid)
+            window = h.find_window(xvfb, program)
             shown_canvas(xvfb, window)
             h.press(xvfb, window, "ctrl+Pause")
             code = program.wait()
-            h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255")
+            h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255: {program.text()!r}")
             output = program.text()
             h.check(b"\x1b[2J" not in output, "Ctrl-Break went through text mode")
             h.check_terminal_restored(output)

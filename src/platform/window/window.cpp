@@ -59,7 +59,6 @@ struct WindowState {
 
     // Main thread only: SDL and what is on screen.
     SDL_Window* window = nullptr;
-    Uint32 wake_event = 0;
     bool shown = false;
     bool fullscreen = false;
     bool minimised = false;
@@ -199,7 +198,7 @@ bool draw_frame(const Frame& frame) {
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
     if (state.shadow) SDL_BlitSurface(state.shadow, nullptr, surface, &rect);
-    if (relayout)
+    if (relayout || state.screen_stale)  // the letterbox too, after a change or an exposure
         SDL_UpdateWindowSurface(state.window);
     else
         SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
@@ -255,13 +254,6 @@ void apply_wanted_mode() {
     state.shown = graphics;
     state.minimised = false;
     state.layout_stale = true;
-}
-
-void wake_main_thread() {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = state.wake_event;
-    SDL_PushEvent(&event);
 }
 
 void notify_input() {
@@ -365,15 +357,18 @@ void pump_events_until(std::int64_t deadline) {
     }
 }
 
-void close_window() {
-    if (state.shadow) SDL_FreeSurface(state.shadow);
-    state.shadow = nullptr;
-    if (state.window) SDL_DestroyWindow(state.window);
-    state.window = nullptr;
-    SDL_Quit();
+// Ends the process with code once the terminal is restored. The display server takes the
+// window away with the connection. SDL's own teardown is left out on purpose: it sends the
+// window a last event while destroying it, and where a window manager has just closed the
+// window the server rejects that event and Xlib ends the process with code 1 instead.
+[[noreturn]] void end_process(int code) {
+    pc::console::stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
-int run_display() {
+[[noreturn]] void run_display() {
     using pacing::Presentation;
     std::int64_t refresh_ticks = 0;
     const double refresh_ns = 1e9 / state.refresh_hz;
@@ -402,16 +397,8 @@ int run_display() {
             refresh_ticks = std::int64_t(double(emulated_ns()) / refresh_ns) + 1;
         }
     }
-    const int code = state.exit_code.load();
-    pc::console::stop();
-    close_window();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (state.ending.load() != Ending::program) {
-        // The program's thread may still be running its own code: end without unwinding.
-        std::_Exit(code);
-    }
-    return code;
+    // The program's thread may still be running its own code: end without unwinding.
+    end_process(state.exit_code.load());
 }
 
 // ---- Start-up -------------------------------------------------------------------------------
@@ -434,15 +421,30 @@ bool open_window() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Only a desktop's display will do: never SDL's off-screen fallback, and no other driver
+    // is tried (and heard complaining) than the ones the environment names, unless the user
+    // chose a driver.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool no_display = (!display || !*display) && (!wayland || !*wayland);
-    if (no_display || SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (no_display)
+    const bool has_x11 = display && *display;
+    const bool has_wayland = wayland && *wayland;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+        if (!has_x11 && !has_wayland) {
             std::fprintf(stderr, "%s: cannot open a window: no display (is DISPLAY set?)\n",
                          state.program_name);
-        else
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 && has_wayland ? "x11,wayland"
+                                          : has_x11             ? "x11"
+                                                                : "wayland");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (chosen && *chosen)
             std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
+        else
+            std::fprintf(stderr, "%s: cannot open a window: cannot connect to display %s\n",
+                         state.program_name, has_x11 ? display : wayland);
         return false;
     }
     SDL_Rect usable{0, 0, 1024, 768};
@@ -458,7 +460,6 @@ bool open_window() {
     }
     SDL_SetWindowMinimumSize(state.window, 320, 240);
     SDL_StopTextInput();
-    state.wake_event = SDL_RegisterEvents(1);
     return true;
 }
 
@@ -504,8 +505,7 @@ using window::state;
 void set_video_mode(std::uint8_t mode) {
     if (mode != 0x13 && mode != 3) return;
     pc::note_video_mode(mode);
-    state.wanted_mode = mode;
-    window::wake_main_thread();
+    state.wanted_mode = mode;  // the display thread shows or hides the window at its next tick
 }
 
 void wait_retrace_end() {
@@ -540,14 +540,8 @@ TimeOfDay time_of_day() {
 }
 
 void exit_process(std::uint8_t exit_code) {
-    if (std::this_thread::get_id() == state.main_thread) {
-        pc::console::stop();
-        window::close_window();
-        std::fflush(stdout);
-        std::_Exit(exit_code);
-    }
-    window::end_by(window::Ending::program, exit_code);
-    window::wake_main_thread();
+    if (std::this_thread::get_id() == state.main_thread) window::end_process(exit_code);
+    window::end_by(window::Ending::program, exit_code);  // acted on within a frame
     window::park_forever();
 }
 
@@ -557,6 +551,9 @@ int run_program(ProgramEntry entry) {
     window::install_signal_handlers();
     if (!window::open_window()) return 1;
     pc::console::start();
+    // Xlib ends the process through exit() when the X server goes away; the terminal is
+    // put back then too.
+    std::atexit([] { pc::console::stop(); });
     state.origin_ns = window::now_ns();
 
     // The program's thread leaves the three signals to this one, so they interrupt its waits.
@@ -569,7 +566,7 @@ int run_program(ProgramEntry entry) {
     std::thread cpu(window::run_cpu, entry);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     cpu.detach();
-    return window::run_display();
+    window::run_display();
 }
 
 namespace pc {
