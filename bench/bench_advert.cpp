@@ -20,7 +20,7 @@
 #include "landscape/tile.h"
 #include "palette/fades.h"
 #include "palette/rotation.h"
-#include "picture.h"
+#include "advert/advert.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/frame.h"
 #include "platform/window/picture_scale.h"
@@ -55,7 +55,7 @@ bench_floor::BuildCounts measure_build() {
     enter_graphics();
     common::seed_random_source();
     const std::uint32_t first_seed = common::random_seed;
-    bench_picture::build_picture();
+    advert::build_picture();
     bench_floor::BuildCounts counts{};
     counts.draws = steps_between(first_seed, common::random_seed);
     for (int y = 0; y < display::screen_height; ++y) {
@@ -76,7 +76,7 @@ bench_floor::BuildCounts build_counts;
 void picture_build(benchmark::State& state) {
     enter_graphics();
     for (auto _ : state) {
-        bench_picture::build_picture();
+        advert::build_picture();
         benchmark::ClobberMemory();
     }
     state.counters["draws"] = build_counts.draws;
@@ -146,7 +146,7 @@ std::uint32_t frame_pixels[320 * 200];
 
 void convert_frame(benchmark::State& state) {
     enter_graphics();
-    bench_picture::build_picture();
+    advert::build_picture();
     palette::fade_in_palette();
     for (auto _ : state) {
         platform::pc::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
@@ -170,7 +170,7 @@ void scale_frame(benchmark::State& state) {
     platform::window::build_scale_axis(320, width, scale_columns);
     platform::window::build_scale_axis(200, height, scale_rows);
     enter_graphics();
-    bench_picture::build_picture();
+    advert::build_picture();
     palette::fade_in_palette();
     platform::pc::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
                                          frame_pixels);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "picture.h"
+#include "advert/advert.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     }
 
     platform::headless::reset();
-    for (unsigned long n = 0; n < count; ++n) bench_picture::build_picture();
+    for (unsigned long n = 0; n < count; ++n) advert::build_picture();
 
     // FNV-1a over the visible picture, so the runs' work is observable and comparable.
     std::uint32_t hash = 2166136261u;

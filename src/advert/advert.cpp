@@ -64,7 +64,7 @@ constexpr ClosingWrite closing_screen[] = {
 
 }  // namespace
 
-void play_intro() {
+void build_picture() {
     common::seed_random_source();
     display::set_video_mode(display::graphics_mode);
     display::load_ramp_palette(display::MiddleRamp::green);
@@ -80,7 +80,10 @@ void play_intro() {
     landscape::recentre_picture();
     lettering::draw_left_strip();
     lettering::draw_right_strip();
+}
 
+void play_intro() {
+    build_picture();
     palette::fade_in_logo();
     palette::fade_in_palette();
     palette::run_show_loop();

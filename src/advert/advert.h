@@ -3,6 +3,11 @@
 
 namespace advert {
 
+// Called by play_intro (and by the benchmarks). Seeds the random source, enters graphics
+// mode, loads and captures the ramp palette with every register then black, and builds the
+// whole picture unseen: landscape, block logo, recentring, both lettering strips.
+void build_picture();
+
 // Called by run. Seeds the random source, builds the picture unseen on a black palette,
 // fades it in, shows it until Esc, fades it out, and returns with text mode 3 in force.
 void play_intro();
