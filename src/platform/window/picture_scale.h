@@ -24,11 +24,24 @@ struct ScaleSpan {
     std::uint16_t weight;
 };
 
+// One blended output dot: weight/256 of input pixel source + 1, the rest of source.
+struct BlendDot {
+    std::uint16_t dot;
+    std::uint16_t source;
+    std::uint16_t weight;
+};
+
+// The map of one axis, as runs (for rows, copied whole) and as a pixel-by-pixel gather with
+// its few blended dots (for the dots along a row).
 struct ScaleAxis {
     int input = 0;
     int output = 0;
     int span_count = 0;
     ScaleSpan spans[max_picture_side];
+    std::uint16_t nearest[max_picture_side];  // the input pixel of each output dot
+    int blend_count = 0;
+    BlendDot blends[max_picture_side];
+    int whole_factor = 0;  // output = input * whole_factor with no blends (0: not so)
 };
 
 struct PictureRect {
@@ -60,6 +73,7 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
     axis.input = input;
     axis.output = output;
     axis.span_count = 0;
+    axis.blend_count = 0;
     const std::int64_t factor = (output + input - 1) / input;
     const std::int64_t prescaled = input * factor;
     const std::int64_t denominator = 2 * std::int64_t(output);
@@ -83,6 +97,10 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
             source = next;
             weight = 0;
         }
+        axis.nearest[x] = std::uint16_t(source);
+        if (weight != 0)
+            axis.blends[axis.blend_count++] =
+                BlendDot{std::uint16_t(x), std::uint16_t(source), std::uint16_t(weight)};
         ScaleSpan* last = axis.span_count ? &axis.spans[axis.span_count - 1] : nullptr;
         if (weight == 0 && last && last->weight == 0 && last->source == source) {
             ++last->count;
@@ -91,6 +109,7 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
                 ScaleSpan{std::uint16_t(source), 1, std::uint16_t(weight)};
         }
     }
+    axis.whole_factor = (output % input == 0 && axis.blend_count == 0) ? output / input : 0;
 }
 
 // Blends two 32-bit pixels byte by byte; weight/256 of b. Any byte order works.
@@ -101,48 +120,55 @@ inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_
     return even | odd;
 }
 
-// One input line widened to the picture's width.
+template <int factor>
+inline void replicate_line(const std::uint32_t* line, int input, std::uint32_t* out) {
+    for (int x = 0; x < input; ++x, out += factor)
+        for (int n = 0; n < factor; ++n) out[n] = line[x];
+}
+
+// One input line widened to the picture's width: each pixel repeated when the width is a
+// whole multiple (the default window's case), else a gather without branches, then the
+// blended dots.
 inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std::uint32_t* out) {
-    for (int i = 0; i < columns.span_count; ++i) {
-        const ScaleSpan& span = columns.spans[i];
-        std::uint32_t pixel = line[span.source];
-        if (span.weight == 0) {
-            for (int n = 0; n < span.count; ++n) *out++ = pixel;
-        } else {
-            *out++ = blend_pixels(pixel, line[span.source + 1], span.weight);
-        }
+    switch (columns.whole_factor) {
+    case 2: return replicate_line<2>(line, columns.input, out);
+    case 3: return replicate_line<3>(line, columns.input, out);
+    case 4: return replicate_line<4>(line, columns.input, out);
+    case 5: return replicate_line<5>(line, columns.input, out);
+    case 6: return replicate_line<6>(line, columns.input, out);
+    default: break;
+    }
+    for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
+    for (int i = 0; i < columns.blend_count; ++i) {
+        const BlendDot& dot = columns.blends[i];
+        out[dot.dot] = blend_pixels(line[dot.source], line[dot.source + 1], dot.weight);
     }
 }
 
-// Called for every frame the window shows. Writes the frame (input.width x input rows of
-// 32-bit pixels, frame_pitch pixels apart) scaled to columns.output x rows.output pixels at
-// out, out_pitch pixels from one row to the next. scratch holds 2 * columns.output pixels.
+// Called for every frame the window shows. Writes the frame (columns.input x rows.input
+// 32-bit pixels, frame_pitch pixels from one row to the next) scaled to columns.output x
+// rows.output pixels at out, out_pitch pixels from one row to the next. scratch holds
+// columns.input + columns.output pixels. A blended row is blended at the input's width and
+// then widened, which is the same up to rounding and a third of the work. Rows are built in
+// scratch, which stays in the cache, and copied out whole.
 inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const ScaleAxis& columns,
                           const ScaleAxis& rows, std::uint32_t* out, int out_pitch,
                           std::uint32_t* scratch) {
-    const int width = columns.output;
-    int cached[2] = {-1, -1};  // the input row widened in each half of scratch
-    auto widened = [&](int row) -> const std::uint32_t* {
-        std::uint32_t* line = scratch + (row & 1) * width;
-        if (cached[row & 1] != row) {
-            scale_line(frame + std::int64_t(row) * frame_pitch, columns, line);
-            cached[row & 1] = row;
-        }
-        return line;
-    };
+    const std::size_t row_bytes = sizeof(std::uint32_t) * std::size_t(columns.output);
+    std::uint32_t* blended = scratch;
+    std::uint32_t* line = scratch + columns.input;
     std::uint32_t* target = out;
     for (int i = 0; i < rows.span_count; ++i) {
         const ScaleSpan& span = rows.spans[i];
+        const std::uint32_t* upper = frame + std::int64_t(span.source) * frame_pitch;
         if (span.weight == 0) {
-            const std::uint32_t* line = widened(span.source);
-            for (int n = 0; n < span.count; ++n, target += out_pitch)
-                std::memcpy(target, line, sizeof(std::uint32_t) * std::size_t(width));
+            scale_line(upper, columns, line);
         } else {
-            const std::uint32_t* upper = widened(span.source);
-            const std::uint32_t* lower = widened(span.source + 1);
-            for (int x = 0; x < width; ++x) target[x] = blend_pixels(upper[x], lower[x], span.weight);
-            target += out_pitch;
+            const std::uint32_t* lower = upper + frame_pitch;
+            for (int x = 0; x < columns.input; ++x) blended[x] = blend_pixels(upper[x], lower[x], span.weight);
+            scale_line(blended, columns, line);
         }
+        for (int n = 0; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
     }
 }
 

@@ -17,6 +17,7 @@
 // lock, so a frame is never torn by the program's next palette pass.
 #include <SDL2/SDL.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,7 +73,7 @@ struct WindowState {
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t frame_pixels[canvas_bytes];
-    std::uint32_t scale_scratch[2 * max_picture_side];
+    std::uint32_t scale_scratch[pc::frame_width + max_picture_side];
     Frame frames[2];   // the frame on screen and the one being prepared
     int on_screen = -1;
     pacing::Presentation presentation = pacing::Presentation::at_retrace;
@@ -80,8 +81,10 @@ struct WindowState {
 
     // Shared between the threads.
     std::mutex scan_lock;
-    Frame scanned;                     // the latest frame scanned, by either thread
-    std::int64_t scanned_frame = -1;   // its number
+    Frame scanned;                                 // the frame the CPU thread scanned last
+    std::atomic<std::int64_t> cpu_scan_frame{-1};  // its number
+    std::atomic<std::int64_t> idle_through{-1};    // the frame the program sleeps through
+    std::int64_t last_presented = -1;              // main thread: the newest frame shown
     std::atomic<std::uint8_t> wanted_mode{3};
     std::atomic<Ending> ending{Ending::none};
     std::atomic<int> exit_code{0};
@@ -205,26 +208,46 @@ bool draw_frame(const Frame& frame) {
     return true;
 }
 
-// Shows frame number `frame` (due at tick_ns): scans it unless the CPU thread already has.
+bool same_as_live(const Frame& frame) {
+    return std::memcmp(frame.canvas, video_memory, sizeof frame.canvas) == 0 &&
+           std::memcmp(frame.registers, dac_registers, sizeof frame.registers) == 0;
+}
+
+// Shows frame number `frame` (due at tick_ns). When the program slept through the frame's
+// scan, its thread copies the frame at the retrace's end, before it runs on; that copy is
+// shown. Otherwise the memory is scanned as it stands, as the CRT would.
 void present_frame(std::int64_t frame, std::int64_t tick_ns) {
     if (!pc::in_graphics_mode() || !window_visible()) {
         record_frame(frame, tick_ns, pacing::Outcome::hidden, nullptr);
         return;
     }
+    if (state.idle_through.load() == frame) {
+        // Its copy is due now; give it up to 2 ms rather than race the program.
+        const std::int64_t give_up = now_ns() + 2'000'000;
+        while (state.cpu_scan_frame.load(std::memory_order_acquire) < frame && now_ns() < give_up)
+            sleep_until_ns(now_ns() + 20'000);
+    }
     const int next = state.on_screen == 0 ? 1 : 0;
     Frame& prepared = state.frames[next];
+    const Frame* shown = state.on_screen >= 0 && !state.layout_stale && !state.screen_stale
+                             ? &state.frames[state.on_screen]
+                             : nullptr;
+    bool same = false;
     {
         std::lock_guard guard(state.scan_lock);
-        if (state.scanned_frame < frame) {
-            copy_live_frame(state.scanned);
-            state.scanned_frame = frame;
+        if (state.cpu_scan_frame.load() >= frame) {
+            same = shown && std::memcmp(shown, &state.scanned, sizeof *shown) == 0;
+            if (!same) std::memcpy(&prepared, &state.scanned, sizeof prepared);
+        } else if (frame > state.last_presented || !shown) {
+            same = shown && same_as_live(*shown);
+            if (!same) copy_live_frame(prepared);
+        } else {
+            same = true;  // shown already, at an earlier refresh tick
         }
-        std::memcpy(&prepared, &state.scanned, sizeof prepared);
     }
-    const bool same = state.on_screen >= 0 && !state.layout_stale && !state.screen_stale &&
-                      std::memcmp(&prepared, &state.frames[state.on_screen], sizeof prepared) == 0;
+    state.last_presented = frame;
     if (same) {
-        record_frame(frame, tick_ns, pacing::Outcome::unchanged, &prepared);
+        record_frame(frame, tick_ns, pacing::Outcome::unchanged, shown);
         return;
     }
     if (!draw_frame(prepared)) return;
@@ -338,23 +361,13 @@ void act_on_signals() {
     }
 }
 
-// Handles events until the monotonic time reaches deadline, or the run ends.
-void pump_events_until(std::int64_t deadline) {
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_event(event);
-        act_on_signals();
-        apply_wanted_mode();
-        if (state.ending.load() != Ending::none) return;
-        const std::int64_t now = now_ns();
-        if (now >= deadline) return;
-        const std::int64_t whole_ms = (deadline - now) / 1'000'000;
-        if (whole_ms >= 1) {
-            if (SDL_WaitEventTimeout(&event, int(whole_ms))) handle_event(event);
-        } else {
-            sleep_until_ns(deadline);  // the last fraction of a millisecond, exactly
-        }
-    }
+// Handles the events that came in since the last tick (at most a frame ago), the signals,
+// and the program's mode switches.
+void pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(event);
+    act_on_signals();
+    apply_wanted_mode();
 }
 
 // Ends the process with code once the terminal is restored. The display server takes the
@@ -368,31 +381,36 @@ void pump_events_until(std::int64_t deadline) {
     std::_Exit(code);
 }
 
+// The display thread: at each retrace's end (just after, once the program's thread has had
+// time to copy the frame it slept through) or at each tick of the refresh clock, events and
+// then a frame.
+constexpr std::int64_t scan_after_retrace_ns = 20'000;
+
 [[noreturn]] void run_display() {
     using pacing::Presentation;
     std::int64_t refresh_ticks = 0;
     const double refresh_ns = 1e9 / state.refresh_hz;
-    std::int64_t frame = next_retrace_start_at_or_after(emulated_ns());
+    std::int64_t frame = next_retrace_end_after(emulated_ns());
     for (;;) {
         std::int64_t tick;
         if (state.presentation == Presentation::at_retrace) {
-            tick = retrace_start_ns(frame);
+            tick = retrace_end_ns(frame) + scan_after_retrace_ns;
         } else {
             tick = std::int64_t(double(refresh_ticks) * refresh_ns);
         }
-        pump_events_until(state.origin_ns + tick);
+        sleep_until_ns(state.origin_ns + tick);
+        pump_events();
         if (state.ending.load() != Ending::none) break;
-        const std::int64_t now = emulated_ns();
-        if (now < tick) continue;
         if (state.presentation == Presentation::at_retrace) {
-            present_frame(frame, tick);
-            const std::int64_t next = next_retrace_start_at_or_after(emulated_ns() + 1);
+            present_frame(frame, retrace_start_ns(frame));
+            // Frames whose time passed while this one was drawn are skipped, not queued.
+            const std::int64_t next = next_retrace_end_after(emulated_ns() - scan_after_retrace_ns);
             for (std::int64_t missed = frame + 1; missed < next; ++missed)
                 record_frame(missed, retrace_start_ns(missed), pacing::Outcome::missed, nullptr);
             frame = next;
         } else {
-            // The newest frame whose retrace has begun.
-            std::int64_t newest = next_retrace_start_at_or_after(now + 1) - 1;
+            // The newest frame whose retrace has ended.
+            const std::int64_t newest = next_retrace_end_after(emulated_ns()) - 1;
             present_frame(newest, tick);
             refresh_ticks = std::int64_t(double(emulated_ns()) / refresh_ns) + 1;
         }
@@ -468,6 +486,9 @@ bool open_window() {
 }
 
 void run_cpu(ProgramEntry entry) {
+    // The retrace waits sleep to an exact time; the kernel's default 50 us of slack would
+    // make every one of them that much late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     entry();
     exit_process(0);
 }
@@ -512,15 +533,15 @@ void wait_retrace_end() {
     const std::int64_t called = window::emulated_ns();
     const std::int64_t frame = window::next_retrace_end_after(called);
     const std::int64_t end = window::retrace_end_ns(frame);
+    // Idle since before this retrace began: memory stays exactly this frame until the wait
+    // ends, so the frame is copied for the display then, before the program touches it.
+    const bool idle_through = called < window::retrace_start_ns(frame) && pc::in_graphics_mode();
+    if (idle_through) state.idle_through.store(frame);
     window::sleep_until_ns(state.origin_ns + end);
-    if (called < window::retrace_start_ns(frame) && pc::in_graphics_mode()) {
-        // Idle since before this retrace began: memory is still exactly this frame. Scan it
-        // if the presenter has not, before the program can touch it again.
+    if (idle_through) {
         std::lock_guard guard(state.scan_lock);
-        if (state.scanned_frame < frame) {
-            window::copy_live_frame(state.scanned);
-            state.scanned_frame = frame;
-        }
+        window::copy_live_frame(state.scanned);
+        state.cpu_scan_frame.store(frame, std::memory_order_release);
     }
     window::record_wait(frame, window::emulated_ns() - end);
 }
@@ -566,6 +587,7 @@ int run_program(ProgramEntry entry) {
     std::thread cpu(window::run_cpu, entry);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     cpu.detach();
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // frames shown on time too
     window::run_display();
 }
 
