@@ -1,0 +1,157 @@
+// The window's frame clock and picture scaling: the emulated retrace timing and the sharp
+// 4:3 scale, checked as arithmetic (no window needed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <vector>
+
+#include "platform/window/picture_scale.h"
+#include "platform/window/retrace_clock.h"
+
+namespace {
+
+using namespace platform::window;
+
+TEST(RetraceClock, FramesAreExactly359200DotsOf25175MHz) {
+    EXPECT_EQ(retrace_end_ns(0), 0);
+    EXPECT_EQ(retrace_end_ns(1007), 14'368'000'000);      // 1007 frames, exactly
+    EXPECT_EQ(retrace_end_ns(1), 14'268'123);             // 14,268,123.1 ns, rounded down
+    // 70.0863 frames a second: 70,086 of them end within 1,000 s, the next one after.
+    EXPECT_EQ(next_retrace_end_after(1'000'000'000'000), 70'087);
+    // Over a day of frames the clock neither drifts nor overflows.
+    const std::int64_t day = 86'400LL * 25'175'000 / 359'200;
+    EXPECT_NEAR(double(retrace_end_ns(day)) / 1e9, 86'400.0, 0.015);
+}
+
+TEST(RetraceClock, AWaitEndsTheRetraceInProgressOrTheNextOne) {
+    const std::int64_t k = 1234;
+    const struct {
+        std::int64_t called;
+        std::int64_t returns_at_end_of;
+    } cases[] = {
+        {retrace_start_ns(k) - 1, k},    // in the visible scan: the next retrace
+        {retrace_start_ns(k), k},        // the retrace has begun: its own end
+        {retrace_end_ns(k) - 1, k},      // late in the retrace: still its end
+        {retrace_end_ns(k), k + 1},      // right at its end: a whole frame more
+        {retrace_end_ns(k) + 1, k + 1},
+        {retrace_end_ns(k - 1) + 1, k},  // just after the previous one: almost a frame
+        {0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(next_retrace_end_after(c.called), c.returns_at_end_of) << "called at " << c.called;
+    // Two waits in a row are one frame apart.
+    const std::int64_t first = next_retrace_end_after(5'000'000'000);
+    EXPECT_EQ(next_retrace_end_after(retrace_end_ns(first)), first + 1);
+    EXPECT_EQ(retrace_end_ns(k) - retrace_start_ns(k), retrace_ns);
+}
+
+TEST(PictureScale, TheFourByThreePictureFillsTheWindowOrIsLetterboxed) {
+    const struct {
+        int width, height;
+        PictureRect expected;
+    } cases[] = {
+        {960, 720, {0, 0, 960, 720}},       // the default window on a 1080p desktop
+        {1000, 600, {100, 0, 800, 600}},    // wider: bars left and right
+        {1280, 1024, {0, 32, 1280, 960}},   // taller: bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {321, 241, {0, 0, 321, 241}},       // within a dot of 4:3 is 4:3
+    };
+    for (const auto& c : cases) {
+        const PictureRect got = fit_picture(c.width, c.height);
+        EXPECT_EQ(got.x, c.expected.x) << c.width << "x" << c.height;
+        EXPECT_EQ(got.y, c.expected.y) << c.width << "x" << c.height;
+        EXPECT_EQ(got.width, c.expected.width) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.expected.height) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(default_window_scale(1920, 1080), 3);  // 960 x 720
+    EXPECT_EQ(default_window_scale(1024, 768), 2);
+    EXPECT_EQ(default_window_scale(3840, 2160), 7);
+    EXPECT_EQ(default_window_scale(300, 200), 1);    // never below 320 x 240
+}
+
+// Every output dot along an axis: the input pixel, or a blend of two neighbours.
+struct Dot {
+    int source;
+    int weight;
+};
+
+std::vector<Dot> dots_of(const ScaleAxis& axis) {
+    std::vector<Dot> dots;
+    for (int i = 0; i < axis.span_count; ++i)
+        for (int n = 0; n < axis.spans[i].count; ++n)
+            dots.push_back({axis.spans[i].source, axis.spans[i].weight});
+    return dots;
+}
+
+TEST(PictureScale, EveryPixelGetsAnEvenBlockWithAtMostOneBlendedDotBetween) {
+    static ScaleAxis axis;
+    for (int input : {320, 200}) {
+        for (int output : {input, 480, 600, 720, 960, 1080, 1440, 2160}) {
+            build_scale_axis(input, output, axis);
+            const std::vector<Dot> dots = dots_of(axis);
+            ASSERT_EQ(int(dots.size()), output);
+            std::vector<int> pure(std::size_t(input), 0);
+            int previous = 0;
+            for (std::size_t x = 0; x < dots.size(); ++x) {
+                const Dot& dot = dots[x];
+                ASSERT_GE(dot.source, previous) << input << "->" << output;  // in order
+                previous = dot.source;
+                ASSERT_LT(dot.source + (dot.weight ? 1 : 0), input);
+                ASSERT_LT(dot.weight, 256);
+                if (dot.weight == 0) ++pure[std::size_t(dot.source)];
+                if (dot.weight && x > 0) {
+                    ASSERT_EQ(dots[x - 1].weight, 0) << "two blends in a row";
+                }
+                // The gather form agrees with the runs.
+                ASSERT_EQ(axis.nearest[x], dot.source);
+            }
+            // Sharp and even: every pixel shows, in blocks that differ by at most one dot.
+            int least = output, most = 0;
+            for (int count : pure) {
+                least = count < least ? count : least;
+                most = count > most ? count : most;
+            }
+            EXPECT_GE(least, output / input - 1) << input << "->" << output;
+            EXPECT_LE(most - least, 1) << input << "->" << output;
+        }
+    }
+}
+
+TEST(PictureScale, AScaledFrameHoldsOnlyItsColoursAndBlendsOfNeighbours) {
+    static std::uint32_t frame[320 * 200];
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) frame[y * 320 + x] = ((x + y) & 1) ? 0x00FF8040u : 0x00102030u;
+    static ScaleAxis columns, rows;
+    static std::uint32_t out[1440 * 1080];
+    static std::uint32_t scratch[320 + 1440];
+    for (const PictureRect size : {PictureRect{0, 0, 960, 720}, PictureRect{0, 0, 1440, 1080}}) {
+        build_scale_axis(320, size.width, columns);
+        build_scale_axis(200, size.height, rows);
+        scale_picture(frame, 320, columns, rows, out, size.width, scratch);
+        const std::vector<Dot> across = dots_of(columns);
+        const std::vector<Dot> down = dots_of(rows);
+        for (int y = 0; y < size.height; y += 7)
+            for (int x = 0; x < size.width; x += 5) {
+                const std::uint32_t got = out[y * size.width + x];
+                if (across[std::size_t(x)].weight == 0 && down[std::size_t(y)].weight == 0) {
+                    EXPECT_EQ(got, frame[down[std::size_t(y)].source * 320 + across[std::size_t(x)].source]);
+                } else {
+                    // A blend of the two colours: each channel between theirs.
+                    for (int shift : {0, 8, 16}) {
+                        const std::uint32_t channel = (got >> shift) & 0xFF;
+                        EXPECT_GE(channel, std::min((0x00FF8040u >> shift) & 0xFF, (0x00102030u >> shift) & 0xFF));
+                        EXPECT_LE(channel, std::max((0x00FF8040u >> shift) & 0xFF, (0x00102030u >> shift) & 0xFF));
+                    }
+                }
+            }
+    }
+}
+
+TEST(PictureScale, BlendingWeighsByteByByte) {
+    EXPECT_EQ(blend_pixels(0x00000000u, 0x00FFFFFFu, 128), 0x007F7F7Fu);
+    EXPECT_EQ(blend_pixels(0xFF102030u, 0xFF102030u, 77), 0xFF102030u);
+    EXPECT_EQ(blend_pixels(0x00FF0000u, 0x0000FF00u, 64), 0x00BF3F00u);
+}
+
+}  // namespace
