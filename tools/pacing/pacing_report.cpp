@@ -221,6 +221,21 @@ void write_report(std::FILE* out, const Measured& measured) {
         }
     }
 
+    // A display with variable refresh starts a refresh whenever a new picture arrives, so it
+    // shows every frame drawn, each until the next: their spacing is what the viewer sees.
+    std::vector<std::int64_t> drawn_spacing;
+    std::int64_t previous_drawn = -1;
+    for (const pacing::FrameRecord& record : shown) {
+        if (record.outcome != pacing::Outcome::drawn) continue;
+        if (previous_drawn >= 0) drawn_spacing.push_back(record.shown_ns - previous_drawn);
+        previous_drawn = record.shown_ns;
+    }
+    std::fprintf(out, "on a variable-refresh display:       every frame drawn is shown; palette steps %.2f ms apart "
+                      "(median; p1 %.2f, p99 %.2f, max %.2f; two frames are %.2f ms)\n",
+                 double(percentile(drawn_spacing, 0.5)) / 1e6, double(percentile(drawn_spacing, 0.01)) / 1e6,
+                 double(percentile(drawn_spacing, 0.99)) / 1e6, double(percentile(drawn_spacing, 1.0)) / 1e6,
+                 2 * nominal_ns / 1e6);
+
     const Replay seen = replay(shown, measured);
     std::fprintf(out, "on a %.3f Hz display:               %lld refreshes, %lld distinct frames shown (%.1f %% of those emulated), %lld palette steps shown\n",
                  options.refresh_hz, (long long)seen.refreshes, (long long)seen.frames_shown,

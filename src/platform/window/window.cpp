@@ -225,7 +225,7 @@ void present_frame(std::int64_t frame, std::int64_t tick_ns) {
         // Its copy is due now; give it up to 2 ms rather than race the program.
         const std::int64_t give_up = now_ns() + 2'000'000;
         while (state.cpu_scan_frame.load(std::memory_order_acquire) < frame && now_ns() < give_up)
-            sleep_until_ns(now_ns() + 20'000);
+            sleep_until_ns(now_ns() + 50'000);
     }
     const int next = state.on_screen == 0 ? 1 : 0;
     Frame& prepared = state.frames[next];
@@ -384,7 +384,7 @@ void pump_events() {
 // The display thread: at each retrace's end (just after, once the program's thread has had
 // time to copy the frame it slept through) or at each tick of the refresh clock, events and
 // then a frame.
-constexpr std::int64_t scan_after_retrace_ns = 20'000;
+constexpr std::int64_t scan_after_retrace_ns = 200'000;
 
 [[noreturn]] void run_display() {
     using pacing::Presentation;
