@@ -9,7 +9,7 @@ packages=(
   console-setup-linux                  # the VGA console font of the capture's text screens
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
-  openbox                              # a window manager there: fullscreen, closing a window
+  openbox xauth                        # a window manager there; xvfb-run for the pacing report
 )
 
 missing=()
