@@ -4,17 +4,18 @@
 // program runs on a second thread, the emulated CPU, so the picture stays on screen while the
 // program computes, waits for a key or pauses. The CPU thread never calls SDL.
 //
-// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (retrace_clock.h).
-// At the start of every retrace the main thread scans video_memory and dac_registers, as the
-// CRT scans display memory, and shows that frame; wait_retrace_end sleeps until a retrace
-// ends. Nothing the window does can hold the clock back: a frame the presenter misses is
-// skipped, never queued, and a program that stalls finds the next retrace when it wakes, as
-// on the real machine, with no burst of short frames to catch up.
+// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (retrace_clock.h);
+// wait_retrace_end sleeps until a retrace ends. Nothing the window does can hold the clock
+// back: a frame the presenter misses is skipped, never queued, and a program that stalls
+// finds the next retrace when it wakes, as on the real machine, with no burst of short frames
+// to catch up.
 //
-// A scan normally happens while the program sleeps in wait_retrace_end, which cannot return
-// before the retrace it waits for has begun. If the presenter wakes so late that the retrace
-// is over, the CPU thread scans the frame itself on its way out of the wait, under the scan
-// lock, so a frame is never torn by the program's next palette pass.
+// Just after each retrace ends the main thread shows the frame that the CRT would have
+// scanned before it. When the program slept through that scan in wait_retrace_end (the
+// animations always do), its own thread copies canvas and registers at the retrace's end,
+// before it runs on, and that copy is shown, so a frame is never torn by the next palette
+// pass. Otherwise (the program computing, or waiting for a key) the main thread scans
+// video_memory and dac_registers as they stand, as the CRT does.
 #include <SDL2/SDL.h>
 #include <pthread.h>
 #include <sys/prctl.h>
