@@ -154,4 +154,27 @@ TEST(PictureScale, BlendingWeighsByteByByte) {
     EXPECT_EQ(blend_pixels(0x00FF0000u, 0x0000FF00u, 64), 0x00BF3F00u);
 }
 
+// The four-at-a-time paths against the pixel-by-pixel definitions, on a line whose length
+// leaves a remainder.
+TEST(PictureScale, WholeLinesBlendAndWidenExactlyAsSinglePixelsDo) {
+    const std::uint32_t upper[7] = {0x00000000u, 0x00FFFFFFu, 0x00FF8040u, 0xFF102030u,
+                                    0x0001FE7Fu, 0x00808080u, 0x00FFFFFFu};
+    const std::uint32_t lower[7] = {0x00FFFFFFu, 0x00000000u, 0x00102030u, 0xFF102030u,
+                                    0x00FE0180u, 0x007F7F7Fu, 0x00FFFFFFu};
+    for (std::uint32_t weight : {1u, 77u, 128u, 255u}) {
+        std::uint32_t blended[7];
+        blend_lines(upper, lower, 7, weight, blended);
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(blended[x], blend_pixels(upper[x], lower[x], weight)) << weight << " at " << x;
+    }
+    static ScaleAxis columns;
+    for (int factor = 2; factor <= 6; ++factor) {
+        build_scale_axis(7, 7 * factor, columns);
+        ASSERT_EQ(columns.whole_factor, factor);
+        std::uint32_t wide[7 * 6];
+        scale_line(upper, columns, wide);
+        for (int x = 0; x < 7 * factor; ++x) EXPECT_EQ(wide[x], upper[columns.nearest[x]]) << factor;
+    }
+}
+
 }  // namespace

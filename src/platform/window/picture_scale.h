@@ -6,11 +6,16 @@
 // brought to the exact size with linear filtering. The result keeps hard, even edges: a
 // boundary between two canvas pixels is at most one blended dot wide. The two steps are
 // folded into spans of the output, so a frame is written once, straight into the window.
+// Blending and widening go four pixels at a time where SSE2 is there (every x86-64).
 // No SDL here: the window backend and the tests share it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::window {
 
@@ -120,9 +125,56 @@ inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_
     return even | odd;
 }
 
+// Blends two lines of count pixels into out, weight/256 of lower: blend_pixels for each pixel.
+inline void blend_lines(const std::uint32_t* upper, const std::uint32_t* lower, int count,
+                        std::uint32_t weight, std::uint32_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Each byte widened to 16 bits: a * keep + b * weight is at most 255 * 256, so the
+    // lanes hold it exactly and the result is blend_pixels' to the bit.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep16 = _mm_set1_epi16(short(256 - weight));
+    const __m128i weight16 = _mm_set1_epi16(short(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep16),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight16)), 8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep16),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight16)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) out[x] = blend_pixels(upper[x], lower[x], weight);
+}
+
 template <int factor>
 inline void replicate_line(const std::uint32_t* line, int input, std::uint32_t* out) {
-    for (int x = 0; x < input; ++x, out += factor)
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (factor >= 2 && factor <= 4) {
+        auto* to = reinterpret_cast<__m128i*>(out);
+        for (; x + 4 <= input; x += 4, to += factor) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            if constexpr (factor == 2) {
+                _mm_storeu_si128(to, _mm_unpacklo_epi32(p, p));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(p, p));
+            } else if constexpr (factor == 3) {
+                _mm_storeu_si128(to, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+                _mm_storeu_si128(to + 1, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+                _mm_storeu_si128(to + 2, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+            } else {
+                _mm_storeu_si128(to, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+                _mm_storeu_si128(to + 1, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+                _mm_storeu_si128(to + 2, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+                _mm_storeu_si128(to + 3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+            }
+        }
+    }
+#endif
+    for (out += x * factor; x < input; ++x, out += factor)
         for (int n = 0; n < factor; ++n) out[n] = line[x];
 }
 
@@ -165,7 +217,7 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
             scale_line(upper, columns, line);
         } else {
             const std::uint32_t* lower = upper + frame_pitch;
-            for (int x = 0; x < columns.input; ++x) blended[x] = blend_pixels(upper[x], lower[x], span.weight);
+            blend_lines(upper, lower, columns.input, span.weight, blended);
             scale_line(blended, columns, line);
         }
         for (int n = 0; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
