@@ -63,7 +63,26 @@ def eventually(attempt, timeout=TIMEOUT, interval=0.05):
 
 # ---- X server ------------------------------------------------------------------------------
 
-class Xvfb:
+class _Service:
+    """A background process (self.process) that a with-block stops: terminate, then kill."""
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Xvfb(_Service):
     """A private X server on a free display number, stopped on exit."""
 
     def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
@@ -97,23 +116,9 @@ class Xvfb:
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
-class WindowManager:
+class WindowManager(_Service):
     """Openbox on the X server, as a desktop's window manager: it honours fullscreen
     requests and closes a window on Alt+F4. Stopped on exit."""
 
@@ -129,20 +134,6 @@ class WindowManager:
             return b"window id" in result.stdout
         wait_until(running, what="the window manager")
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 def x_tool(xvfb, *args, timeout=TIMEOUT):
