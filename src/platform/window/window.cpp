@@ -209,15 +209,11 @@ bool draw_frame(const Frame& frame) {
     return true;
 }
 
-// The registers first: when a palette pass changed them, that is found in a few bytes.
-bool same_as_live(const Frame& frame) {
-    return std::memcmp(frame.registers, dac_registers, sizeof frame.registers) == 0 &&
-           std::memcmp(frame.canvas, video_memory, sizeof frame.canvas) == 0;
-}
-
-bool same_frame(const Frame& a, const Frame& b) {
-    return std::memcmp(a.registers, b.registers, sizeof a.registers) == 0 &&
-           std::memcmp(a.canvas, b.canvas, sizeof a.canvas) == 0;
+// Whether frame shows what canvas and registers hold. The registers first: when a palette
+// pass changed them, that is found in a few bytes.
+bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
+    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
+           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
 }
 
 // Shows frame number `frame` (due at tick_ns). When the program slept through the frame's
@@ -243,10 +239,10 @@ void present_frame(std::int64_t frame, std::int64_t tick_ns) {
     {
         std::lock_guard guard(state.scan_lock);
         if (state.cpu_scan_frame.load() >= frame) {
-            same = shown && same_frame(*shown, state.scanned);
+            same = shown && same_content(*shown, state.scanned.canvas, state.scanned.registers);
             if (!same) std::memcpy(&prepared, &state.scanned, sizeof prepared);
         } else if (frame > state.last_presented || !shown) {
-            same = shown && same_as_live(*shown);
+            same = shown && same_content(*shown, video_memory, dac_registers);
             if (!same) copy_live_frame(prepared);
         } else {
             same = true;  // shown already, at an earlier refresh tick
