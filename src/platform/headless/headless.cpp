@@ -5,6 +5,7 @@
 // the stack, so nothing is skipped that would need unwinding.
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -42,11 +43,10 @@ struct HeadlessState {
 
 HeadlessState state;
 
+// By frame, the keys not yet delivered; keys of one frame keep the order they were given in.
 void sort_schedule() {
-    // Stable insertion sort by frame: equal frames keep the order they were given in.
-    for (std::size_t i = 1; i < state.schedule.size(); ++i)
-        for (std::size_t j = i; j > state.next_key && state.schedule[j - 1].frame > state.schedule[j].frame; --j)
-            std::swap(state.schedule[j - 1], state.schedule[j]);
+    std::stable_sort(state.schedule.begin() + std::ptrdiff_t(state.next_key), state.schedule.end(),
+                     [](const ScheduledKey& a, const ScheduledKey& b) { return a.frame < b.frame; });
 }
 
 void deliver_due_keys() {
