@@ -6,6 +6,7 @@
 #include "common/random.h"
 #include "landscape/tile.h"
 #include "platform/headless/headless.h"
+#include "support/draw_count.h"
 
 namespace display {
 
@@ -69,9 +70,9 @@ TEST(TileProbe, WholeTileCounts) {
         // Right of column 64 and below row 64 (and the hidden tail above row 0).
         EXPECT_GT(display::probe.reads_outside, 0u);
 
-        unsigned draws = 0;
-        for (std::uint32_t s = seed; s != common::random_seed; s = s * 0x08088405u + 1u) ++draws;
+        const std::uint32_t draws = test_support::draws_between(seed, common::random_seed);
         EXPECT_GE(draws, 6825u);
+        EXPECT_LT(draws, 100'000'000u) << "the seed after the tile was never reached";
     }
 }
 

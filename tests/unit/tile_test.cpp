@@ -6,6 +6,7 @@
 #include "common/random.h"
 #include "landscape/tile.h"
 #include "platform/headless/headless.h"
+#include "support/draw_count.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ protected:
         put_pixel(display::CanvasOffset(tl + 642), d);
     }
     static std::uint32_t draws_since(std::uint32_t seed) {
-        std::uint32_t count = 0;
-        while (seed != common::random_seed) {
-            seed = seed * 0x08088405u + 1u;
-            ++count;
-        }
-        return count;
+        return test_support::draws_between(seed, common::random_seed);
     }
 };
 

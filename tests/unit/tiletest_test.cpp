@@ -5,6 +5,7 @@
 
 #include "common/random.h"
 #include "platform/headless/headless.h"
+#include "support/draw_count.h"
 #include "tiletest/tiletest.h"
 
 namespace {
@@ -75,9 +76,7 @@ TEST(Tiletest, GrowsOneTileThroughTheRedRampAndExitsOnAKey) {
 
     // 4 corner draws and 5 per split square, plus any repeated centre draw: at this time
     // of day there is none.
-    unsigned draws = 0;
-    for (std::uint32_t s = 0x384E0C22u; s != shot.seed_after; s = s * 0x08088405u + 1u) ++draws;
-    EXPECT_EQ(draws, 6829u);
+    EXPECT_EQ(test_support::draws_between(0x384E0C22u, shot.seed_after), 6829u);
 }
 
 TEST(Tiletest, SameTimeOfDaySameTile) {
