@@ -34,9 +34,9 @@
 #include <thread>
 
 #include "platform/pc/frame.h"
+#include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
 #include "platform/platform.h"
-#include "platform/window/keymap.h"
 #include "platform/window/pacing.h"
 #include "platform/window/picture_scale.h"
 #include "platform/window/retrace_clock.h"
@@ -311,7 +311,11 @@ void handle_key(const SDL_KeyboardEvent& key) {
         }
         return;
     }
-    if (std::uint16_t word = bios_word_of_key(key.keysym)) {
+    // SDL's scancodes are the keys' USB usages; letters take their character from the layout.
+    const pc::KeyModifiers modifiers{(mod & KMOD_SHIFT) != 0, ctrl, alt, (mod & KMOD_CAPS) != 0,
+                                     (mod & KMOD_NUM) != 0};
+    const char letter = (sym >= 'a' && sym <= 'z') ? char(sym) : 0;
+    if (std::uint16_t word = pc::bios_word_of_key(std::uint16_t(key.keysym.scancode), modifiers, letter)) {
         pc::push_key(word);
         notify_input();
     }
