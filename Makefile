@@ -2,24 +2,35 @@
 BUILD     ?= build
 ASAN      ?= build-sanitize
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
-PROGRAM   ?= $(if $(wildcard src/advert/main.cpp),advert,tiletest)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run tiletest test check sanitize bench docs-pictures clean
+# Running needs only the two programs; tests, tools and benchmarks need more packages.
+RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
+FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON
+
+.PHONY: all deps deps-run build build-programs run tiletest test check sanitize bench \
+        docs-pictures clean
 
 all: build
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+
+deps-run:
+	@bash scripts/install-deps.sh run
 
 build: deps
-	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/$(PROGRAM)
+build-programs: deps-run
+	cmake -S . -B $(BUILD) $(RUN_OPTIONS) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target advert tiletest
 
-tiletest: build
+run: build-programs
+	./$(BUILD)/advert
+
+tiletest: build-programs
 	./$(BUILD)/tiletest
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
@@ -30,7 +41,8 @@ check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(ASAN) -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN) -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DBUILD_TESTS=ON -DBUILD_TOOLS=ON \
+	  -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 

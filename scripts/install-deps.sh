@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that a group of tasks needs, when any is missing.
+#   install-deps.sh run    what building and running advert and tiletest needs
+#   install-deps.sh test   that, and everything the tests, tools and benchmarks need (default)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config python3
+group=${1:-test}
+
+run_packages=(
+  build-essential cmake pkg-config
   libsdl2-dev                          # the window and keyboard
+)
+test_packages=(
+  python3
   libpng-dev libgif-dev                # the capture tool's pictures
   console-setup-linux                  # the VGA console font of the capture's text screens
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
   openbox xauth                        # a window manager there; xvfb-run for the pacing report
 )
+
+case "$group" in
+  run)  packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)    echo "install-deps: unknown group '$group' (expected run or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -34,5 +47,5 @@ if ! command -v apt-get >/dev/null 2>&1; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
