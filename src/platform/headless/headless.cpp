@@ -1,4 +1,5 @@
-// The headless backend: a virtual VGA, keyboard and text console driven by a virtual clock.
+// The headless backend: a virtual VGA and keyboard driven by a virtual clock; its text console
+// is the shared text-mode memory (pc/text_console.cpp).
 //
 // Quake's vid_null in spirit: frame N is the same on every run. run() returns through a
 // longjmp from exit_process; the system's own code keeps no objects with destructors on
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/pc/pc.h"
@@ -35,10 +35,6 @@ struct HeadlessState {
     int exit_code = 0;
     bool running = false;
 
-    TextCell screen[text_rows * text_columns];
-    int row = 0;
-    int column = 0;
-    std::uint8_t attribute = 0x07;
 };
 
 HeadlessState state;
@@ -73,18 +69,6 @@ void advance_frame() {
     if (state.observer.on_retrace) state.observer.on_retrace(state.frame);
 }
 
-void scroll_up() {
-    std::memmove(state.screen, state.screen + text_columns,
-                 sizeof(TextCell) * text_columns * (text_rows - 1));
-    for (int x = 0; x < text_columns; ++x)
-        state.screen[(text_rows - 1) * text_columns + x] = TextCell{' ', state.attribute};
-}
-
-void fill_screen(std::uint8_t attribute) {
-    for (TextCell& cell : state.screen) cell = TextCell{' ', attribute};
-    state.row = state.column = 0;
-}
-
 }  // namespace
 
 void schedule_key(std::uint64_t frame, std::uint16_t bios_word) {
@@ -109,8 +93,7 @@ void reset(const Options& options) {
     state.delayed_ms = 0;
     state.mode = 3;
     state.exit_code = 0;
-    state.attribute = options.console_attribute;
-    fill_screen(options.console_attribute);
+    pc::text_console::reset(options.console_attribute);
 }
 
 void set_observer(Observer observer) { state.observer = std::move(observer); }
@@ -130,10 +113,10 @@ int run(ProgramEntry entry) {
 std::uint64_t frame() { return state.frame; }
 std::uint64_t delayed_ms() { return state.delayed_ms; }
 std::uint8_t video_mode() { return state.mode; }
-const TextCell* text_screen() { return state.screen; }
-int cursor_row() { return state.row; }
-int cursor_column() { return state.column; }
-std::uint8_t text_foreground() { return state.attribute & 0x0F; }
+const TextCell* text_screen() { return pc::text_console::cells(); }
+int cursor_row() { return pc::text_console::cursor_row(); }
+int cursor_column() { return pc::text_console::cursor_column(); }
+std::uint8_t text_foreground() { return pc::text_console::attribute() & 0x0F; }
 
 }  // namespace headless
 
@@ -175,48 +158,5 @@ void wait_for_input() {
     while (!pc::key_waiting() && !pc::break_recorded()) headless::advance_frame();
 }
 
-// The headless text console: 80 x 25 cells as text-mode memory holds them.
-namespace console {
-
-// The console's colours are those of the cell under the cursor, without the blink bit.
-void start() { headless::state.attribute &= 0x7F; }
-void stop() {}
-
-void clear() {
-    headless::fill_screen(headless::state.attribute);
-}
-
-void set_foreground(std::uint8_t colour) {
-    headless::state.attribute = std::uint8_t((headless::state.attribute & 0xF0) | (colour & 0x0F));
-}
-
-void put_text(const char* text) {
-    using headless::state;
-    for (const char* p = text; *p; ++p) {
-        state.screen[state.row * headless::text_columns + state.column] =
-            headless::TextCell{*p, state.attribute};
-        if (++state.column == headless::text_columns) {
-            state.column = 0;
-            if (++state.row == headless::text_rows) {
-                headless::scroll_up();
-                state.row = headless::text_rows - 1;
-            }
-        }
-    }
-}
-
-void line_break() {
-    using headless::state;
-    state.column = 0;
-    if (++state.row == headless::text_rows) {
-        headless::scroll_up();
-        state.row = headless::text_rows - 1;
-    }
-}
-
-// The BIOS clears text mode 3 with light gray on black; the console's own colours stay.
-void mode_set_text() { headless::fill_screen(0x07); }
-
-}  // namespace console
 }  // namespace pc
 }  // namespace platform

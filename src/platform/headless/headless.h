@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/pc/text_console.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -17,12 +18,9 @@ namespace platform::headless {
 constexpr int run_frame_limit = -1;  // the run passed Options::frame_limit frames
 constexpr int run_starved = -2;      // the program waited for a key that never comes
 
-struct TextCell {
-    char character;
-    std::uint8_t attribute;  // background << 4 | foreground, as in text-mode memory
-};
-constexpr int text_columns = 80;
-constexpr int text_rows = 25;
+using TextCell = pc::text_console::TextCell;
+constexpr int text_columns = pc::text_console::columns;
+constexpr int text_rows = pc::text_console::rows;
 
 struct Options {
     TimeOfDay time{12, 34, 56, 78};
