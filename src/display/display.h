@@ -20,39 +20,33 @@ constexpr std::uint8_t text_mode = 3;
 inline void set_video_mode(std::uint8_t mode) { platform::set_video_mode(mode); }
 inline void wait_retrace_end() { platform::wait_retrace_end(); }
 
-#ifdef DISPLAY_ACCESS_PROBE
-// A counting build (tests only) sees every canvas access of the code compiled with it.
-void probe_get_pixel(CanvasOffset offset);
-void probe_put_pixel(CanvasOffset offset, std::uint8_t value);
-#endif
-
 inline void put_pixel(CanvasOffset offset, std::uint8_t value) {
-#ifdef DISPLAY_ACCESS_PROBE
-    probe_put_pixel(offset, value);
-#endif
-    platform::video_memory[offset] = value;
+    platform::write_video_byte(offset, value);
 }
-inline std::uint8_t get_pixel(CanvasOffset offset) {
-#ifdef DISPLAY_ACCESS_PROBE
-    probe_get_pixel(offset);
-#endif
-    return platform::video_memory[offset];
-}
+inline std::uint8_t get_pixel(CanvasOffset offset) { return platform::read_video_byte(offset); }
 
 // No clipping: an x beyond 319 runs into the next row, and the offset wraps at 65,536.
 inline void put_pixel_xy(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
-    platform::video_memory[CanvasOffset(y * 320u + x)] = std::uint8_t(colour);
+    platform::write_video_byte(CanvasOffset(y * 320u + x), std::uint8_t(colour));
 }
 // The same, storing (200 - colour) mod 256: the right lettering strip's form.
 inline void put_pixel_xy_complement(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
-    platform::video_memory[CanvasOffset(y * 320u + x)] = std::uint8_t(200u - colour);
+    platform::write_video_byte(CanvasOffset(y * 320u + x), std::uint8_t(200u - colour));
+}
+
+// Block move (overlap allowed) and fill of canvas bytes: the recentring of the landscape.
+inline void move_canvas_bytes(CanvasOffset to, CanvasOffset from, std::uint16_t count) {
+    platform::move_video_bytes(to, from, count);
+}
+inline void fill_canvas_bytes(CanvasOffset at, std::uint8_t value, std::uint16_t count) {
+    platform::fill_video_bytes(at, value, count);
 }
 
 inline void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green,
                           std::uint8_t blue) {
-    platform::dac_registers[index] = DacEntry{red, green, blue};
+    platform::write_dac_register(index, DacEntry{red, green, blue});
 }
-inline DacEntry read_dac_entry(std::uint8_t index) { return platform::dac_registers[index]; }
+inline DacEntry read_dac_entry(std::uint8_t index) { return platform::read_dac_register(index); }
 
 enum class MiddleRamp : std::uint8_t { green, red };
 

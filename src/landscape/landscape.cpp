@@ -2,7 +2,6 @@
 #include "landscape/landscape.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "common/random.h"
 #include "display/display.h"
@@ -113,10 +112,9 @@ void recentre_picture() {
     constexpr unsigned shift = 30;
     constexpr unsigned first = 1;
     constexpr unsigned last = at(landscape_width, landscape_height - 1);  // 62,340
-    std::memmove(platform::video_memory + first + shift, platform::video_memory + first,
-                 last + 1 - first);
+    display::move_canvas_bytes(first + shift, first, last + 1 - first);
     // Rows 0 and 1, and the 30 bytes of row 2 that the move left behind.
-    std::memset(platform::video_memory, 0, 2 * 320 + shift);
+    display::fill_canvas_bytes(0, 0, 2 * 320 + shift);
 }
 
 }  // namespace landscape

@@ -19,17 +19,21 @@ struct DacEntry {
     std::uint8_t blue;
 };
 
-// The 64 KB graphics window at A000:0000. In mode 0x13 its first 64,000 bytes are the
-// 320 x 200 picture, one palette index per pixel. Read and written directly by the display
-// module; the video backend scans it whenever it shows a frame.
-extern std::uint8_t video_memory[65536];
-
-// The 256 DAC registers, as ports 0x3C7/0x3C8/0x3C9 would reach them. Read and written
-// directly by the display module; the video backend looks them up while it shows a frame.
-extern DacEntry dac_registers[256];
+// Video memory (the 64 KB graphics window at A000:0000; in mode 0x13 its first 64,000 bytes
+// are the 320 x 200 picture, one palette index per pixel) and the DAC's 256 registers are
+// reached through inline accessors that each target gives in its own "video_access.h",
+// found through the include path: the emulated PC's arrays on the host
+// (platform/pc/access/), segment A000 and the DAC's ports on DOS (platform/dos/access/).
+// The display module alone calls them, and each pixel accessor is one byte access:
+//   write_video_byte(offset, value)     byte at A000:offset := value
+//   read_video_byte(offset)             byte at A000:offset
+//   move_video_bytes(to, from, count)   block move within video memory, overlap allowed
+//   fill_video_bytes(at, value, count)  block fill within video memory
+//   write_dac_register(index, entry)    index to port 0x3C8, then red, green, blue to 0x3C9
+//   read_dac_register(index)            index to port 0x3C7, then three reads of 0x3C9
 
 // Called by the display module to switch modes through the BIOS (int 10h, function 0).
-// 0x13: graphics, video_memory all zero, register 0 black (the other registers take the
+// 0x13: graphics, video memory all zero, register 0 black (the other registers take the
 // VGA's default palette). 3: 80 x 25 colour text with a cleared screen; the graphics
 // picture is gone. Any other mode is ignored.
 void set_video_mode(std::uint8_t mode);
@@ -102,3 +106,5 @@ using ProgramEntry = void (*)();
 int run_program(ProgramEntry entry);
 
 }  // namespace platform
+
+#include "video_access.h"

@@ -8,7 +8,7 @@
 #include "platform/headless/headless.h"
 #include "support/draw_count.h"
 
-namespace display {
+namespace platform::probe {
 
 struct Probe {
     unsigned reads = 0;
@@ -16,19 +16,19 @@ struct Probe {
     unsigned writes_at[65536] = {};
     unsigned reads_outside = 0;  // reads of bytes that the square's own writes cannot reach
 };
-Probe probe;
+Probe counts;
 
-void probe_get_pixel(CanvasOffset offset) {
-    ++probe.reads;
+void note_read(std::uint16_t offset) {
+    ++counts.reads;
     const unsigned x = offset % 320, y = offset / 320;
-    if (x > 64 || y > 64) ++probe.reads_outside;
+    if (x > 64 || y > 64) ++counts.reads_outside;
 }
-void probe_put_pixel(CanvasOffset offset, std::uint8_t) {
-    ++probe.writes;
-    ++probe.writes_at[offset];
+void note_write(std::uint16_t offset, std::uint8_t) {
+    ++counts.writes;
+    ++counts.writes_at[offset];
 }
 
-}  // namespace display
+}  // namespace platform::probe
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(TileProbe, WholeTileCounts) {
         display::put_pixel(64, 90);
         display::put_pixel(20480, 140);
         display::put_pixel(20544, 190);
-        display::probe = display::Probe{};
+        platform::probe::counts = platform::probe::Probe{};
 
         const std::uint32_t seed = 0x12345678u;
         common::random_seed = seed;
@@ -48,11 +48,11 @@ TEST(TileProbe, WholeTileCounts) {
 
         // 1,365 squares pass the guard; each reads 4 corners and 4 outside pixels and
         // makes 5 writes, 4 edge draws and at least one centre draw.
-        EXPECT_EQ(display::probe.reads, 1365u * 8);
-        EXPECT_EQ(display::probe.writes, 6825u);
+        EXPECT_EQ(platform::probe::counts.reads, 1365u * 8);
+        EXPECT_EQ(platform::probe::counts.writes, 6825u);
         unsigned once = 0, twice = 0, other = 0;
         for (unsigned offset = 0; offset < 65536; ++offset) {
-            const unsigned n = display::probe.writes_at[offset];
+            const unsigned n = platform::probe::counts.writes_at[offset];
             const unsigned x = offset % 320, y = offset / 320;
             const bool corner = (x == 0 || x == 64) && (y == 0 || y == 64);
             const bool inside = x <= 64 && y <= 64;
@@ -68,7 +68,7 @@ TEST(TileProbe, WholeTileCounts) {
         EXPECT_EQ(twice, 2604u);
         EXPECT_EQ(other, 0u);
         // Right of column 64 and below row 64 (and the hidden tail above row 0).
-        EXPECT_GT(display::probe.reads_outside, 0u);
+        EXPECT_GT(platform::probe::counts.reads_outside, 0u);
 
         const std::uint32_t draws = test_support::draws_between(seed, common::random_seed);
         EXPECT_GE(draws, 6825u);
