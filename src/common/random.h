@@ -13,7 +13,7 @@ extern std::uint32_t random_seed;
 void seed_random_source();
 
 // Advances random_seed to random_seed * 0x08088405 + 1 (mod 2^32), then returns the top
-// 32 bits of the 48-bit product random_seed * n: a value in 0..n-1, or 0 when n is 0.
+// 16 bits of the 48-bit product random_seed * n: a value in 0..n-1, or 0 when n is 0.
 // Every call advances the seed, also for n = 0 and n = 1.
 inline std::uint16_t random_below(std::uint16_t n) {
     random_seed = random_seed * 0x08088405u + 1u;

@@ -33,9 +33,10 @@ struct DacEntry {
 //   read_dac_register(index)            index to port 0x3C7, then three reads of 0x3C9
 
 // Called by the display module to switch modes through the BIOS (int 10h, function 0).
-// 0x13: graphics, video memory all zero, register 0 black (the other registers take the
-// VGA's default palette). 3: 80 x 25 colour text with a cleared screen; the graphics
-// picture is gone. Any other mode is ignored.
+// 0x13: graphics, video memory all zero, register 0 black; registers 1..255 are zeroed on the
+// emulated PC and hold the VGA's default palette on DOS, and the programs never show them.
+// 3: 80 x 25 colour text with a cleared screen; the graphics picture is gone. Any other mode
+// is ignored.
 void set_video_mode(std::uint8_t mode);
 
 // Called by the display module before every paced step. Returns at the end of a vertical

@@ -35,7 +35,7 @@ constexpr int keyboard_buffer_keys = 15;
 void push_key(std::uint16_t bios_word);  // from the keyboard handler; drops when full
 void push_ctrl_break();                  // records the break and queues the key 0, 0
 bool key_waiting();                      // a byte can be read without waiting
-void clear_keyboard();                   // buffer, pending scan code and break record
+void clear_keyboard();                   // buffer and pending scan code; the break stays recorded
 
 // ---- Video mode ---------------------------------------------------------------------------
 
