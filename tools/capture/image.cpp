@@ -3,20 +3,20 @@
 
 #include <cstring>
 
-#include "platform/pc/frame.h"
+#include "platform/frame_format.h"
 
 namespace capture {
 
 IndexedImage graphics_screen_image(const std::uint8_t* canvas, const platform::DacEntry* registers) {
     IndexedImage image;
-    image.width = platform::pc::frame_width;
-    image.height = platform::pc::frame_height;
+    image.width = platform::frame_width;
+    image.height = platform::frame_height;
     image.pixels.assign(canvas, canvas + image.width * image.height);
     image.palette.resize(256);
     for (int i = 0; i < 256; ++i) {
-        image.palette[std::size_t(i)] = {platform::pc::expand_6_to_8(registers[i].red),
-                                         platform::pc::expand_6_to_8(registers[i].green),
-                                         platform::pc::expand_6_to_8(registers[i].blue)};
+        image.palette[std::size_t(i)] = {platform::expand_6_to_8(registers[i].red),
+                                         platform::expand_6_to_8(registers[i].green),
+                                         platform::expand_6_to_8(registers[i].blue)};
     }
     return image;
 }

@@ -1,7 +1,7 @@
 // Drawing text-mode cells with a console font, and reading them back as lines.
 #include "text_screen.h"
 
-#include "platform/pc/frame.h"
+#include "platform/frame_format.h"
 
 namespace capture {
 
@@ -19,8 +19,8 @@ const std::vector<Rgb8>& text_colours() {
         };
         std::vector<Rgb8> widened;
         for (const auto& entry : table)
-            widened.push_back({platform::pc::expand_6_to_8(entry[0]), platform::pc::expand_6_to_8(entry[1]),
-                               platform::pc::expand_6_to_8(entry[2])});
+            widened.push_back({platform::expand_6_to_8(entry[0]), platform::expand_6_to_8(entry[1]),
+                               platform::expand_6_to_8(entry[2])});
         return widened;
     }();
     return colours;

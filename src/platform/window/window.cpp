@@ -45,7 +45,7 @@ namespace platform {
 namespace window {
 namespace {
 
-constexpr int canvas_bytes = pc::frame_width * pc::frame_height;
+constexpr int canvas_bytes = frame_width * frame_height;
 
 struct Frame {
     std::uint8_t canvas[canvas_bytes];
@@ -74,7 +74,7 @@ struct WindowState {
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t frame_pixels[canvas_bytes];
-    std::uint32_t scale_scratch[pc::frame_width + max_picture_side];
+    std::uint32_t scale_scratch[frame_width + max_picture_side];
     Frame frames[2];   // the frame on screen and the one being prepared
     int on_screen = -1;
     pacing::Presentation presentation = pacing::Presentation::at_retrace;
@@ -167,8 +167,8 @@ void lay_out(SDL_Surface* surface) {
     state.surface_width = surface->w;
     state.surface_height = surface->h;
     state.picture = fit_picture(surface->w, surface->h);
-    build_scale_axis(pc::frame_width, state.picture.width, state.columns);
-    build_scale_axis(pc::frame_height, state.picture.height, state.rows);
+    build_scale_axis(frame_width, state.picture.width, state.columns);
+    build_scale_axis(frame_height, state.picture.height, state.rows);
     if (state.shadow) {
         SDL_FreeSurface(state.shadow);
         state.shadow = nullptr;
@@ -197,7 +197,7 @@ bool draw_frame(const Frame& frame) {
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const int pitch = target->pitch / 4;
     if (!state.shadow) pixels += std::int64_t(picture.y) * pitch + picture.x;
-    scale_picture(state.frame_pixels, pc::frame_width, state.columns, state.rows, pixels, pitch,
+    scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, pixels, pitch,
                   state.scale_scratch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
