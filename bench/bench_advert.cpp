@@ -18,16 +18,19 @@
 #include "floor.h"
 #include "landscape/landscape.h"
 #include "landscape/tile.h"
+#include "lettering/logo.h"
+#include "lettering/strips.h"
 #include "palette/fades.h"
 #include "palette/rotation.h"
 #include "advert/advert.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/frame.h"
 #include "platform/window/picture_scale.h"
+#include "support/draw_count.h"
 
 namespace {
 
-constexpr int fade_steps = 64;
+using palette::fade_steps;
 
 // A fresh headless machine in graphics mode. The frame limit is lifted, since the palette
 // benchmarks wait for millions of virtual retraces outside any run.
@@ -39,16 +42,6 @@ void enter_graphics() {
 }
 
 
-// The LCG steps from one seed to another: the draws made in between.
-std::uint32_t steps_between(std::uint32_t from, std::uint32_t to) {
-    std::uint32_t steps = 0;
-    while (from != to && steps < 100'000'000u) {
-        from = from * 0x08088405u + 1u;
-        ++steps;
-    }
-    return steps;
-}
-
 // The draws and the lettering writes of one build. Lettering pixels are counted once each
 // (logo value 1 in its rows, every strip pixel), so the floor is, if anything, too low.
 bench_floor::BuildCounts measure_build() {
@@ -57,12 +50,17 @@ bench_floor::BuildCounts measure_build() {
     const std::uint32_t first_seed = common::random_seed;
     advert::build_picture();
     bench_floor::BuildCounts counts{};
-    counts.draws = steps_between(first_seed, common::random_seed);
+    counts.draws = test_support::draws_between(first_seed, common::random_seed);
+    constexpr int shift = int(landscape::recentre_shift_columns);
     for (int y = 0; y < display::screen_height; ++y) {
         for (int x = 0; x < display::screen_width; ++x) {
-            const std::uint8_t value = platform::video_memory[y * 320 + x];
-            const bool strip = (x >= 9 && x <= 19) || (x >= 299 && x <= 309);
-            const bool logo = y >= 21 && y <= 80 && x >= 50 && x <= 256 && value == 1;
+            const std::uint8_t value = display::get_pixel(display::CanvasOffset(y * display::screen_width + x));
+            const bool strip =
+                (x >= lettering::left_strip_first_column && x <= lettering::left_strip_last_column) ||
+                (x >= lettering::right_strip_first_column && x <= lettering::right_strip_last_column);
+            const bool logo = y >= lettering::logo_top_row && y <= lettering::logo_bottom_row &&
+                              x >= lettering::logo_first_column + shift &&
+                              x <= lettering::logo_last_column + shift && value == lettering::logo_colour;
             if ((strip && value != 0) || logo) ++counts.lettering_writes;
         }
     }
@@ -85,10 +83,11 @@ void picture_build(benchmark::State& state) {
 // The first tile of the landscape from its seeded corners, its interior cleared each time so
 // that every run reads the same undrawn outside pixels.
 void clear_first_tile() {
-    for (int y = 0; y <= 64; ++y) {
-        const int row = y * 320;
-        const int from = (y == 0 || y == 64) ? 1 : 0;
-        const int to = (y == 0 || y == 64) ? 63 : 65;
+    constexpr int side = int(landscape::tile_side);
+    for (int y = 0; y <= side; ++y) {
+        const int row = y * display::screen_width;
+        const int from = (y == 0 || y == side) ? 1 : 0;
+        const int to = (y == 0 || y == side) ? side - 1 : side + 1;
         std::memset(platform::video_memory + row + from, 0, std::size_t(to - from));
     }
 }
@@ -101,7 +100,7 @@ void subdivide_tile(benchmark::State& state) {
     for (auto _ : state) {
         clear_first_tile();
         common::random_seed = seed;
-        landscape::subdivide_tile(0, 64, 20480, 20544, landscape::intro_rule);
+        landscape::subdivide_tile(landscape::tile_corners(0), landscape::intro_rule);
         benchmark::ClobberMemory();
     }
 }
@@ -142,7 +141,7 @@ void fade_in_palette(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * fade_steps);
 }
 
-std::uint32_t frame_pixels[320 * 200];
+std::uint32_t frame_pixels[platform::frame_width * platform::frame_height];
 
 void convert_frame(benchmark::State& state) {
     enter_graphics();
@@ -167,15 +166,15 @@ std::uint32_t window_pixels[1440 * 1080];
 void scale_frame(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
-    platform::window::build_scale_axis(320, width, scale_columns);
-    platform::window::build_scale_axis(200, height, scale_rows);
+    platform::window::build_scale_axis(platform::frame_width, width, scale_columns);
+    platform::window::build_scale_axis(platform::frame_height, height, scale_rows);
     enter_graphics();
     advert::build_picture();
     palette::fade_in_palette();
     platform::pc::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
                                          frame_pixels);
     for (auto _ : state) {
-        platform::window::scale_picture(frame_pixels, 320, scale_columns, scale_rows,
+        platform::window::scale_picture(frame_pixels, platform::frame_width, scale_columns, scale_rows,
                                         window_pixels, width, scale_scratch);
         benchmark::ClobberMemory();
     }

@@ -13,7 +13,7 @@ namespace {
 using display::get_pixel;
 using display::put_pixel;
 
-constexpr CanvasOffset at(unsigned x, unsigned y) { return CanvasOffset(y * 320u + x); }
+constexpr CanvasOffset at(unsigned x, unsigned y) { return CanvasOffset(y * display::screen_width + x); }
 
 // One seeding step: a fresh seed, or a copy of an earlier point moved by -2..+2.
 struct SeedStep {
@@ -45,7 +45,6 @@ constexpr SeedStep seed_steps[48] = {
     fresh(259, 64),        copy(259, 65, 259, 64), fresh(259, 129),      copy(259, 130, 259, 129),
 };
 
-constexpr unsigned tile_side = 64;
 constexpr unsigned tile_step = 65;  // neighbouring tiles lie side by side, not overlapping
 constexpr unsigned tile_columns = 4;
 constexpr unsigned tile_rows = 3;
@@ -77,10 +76,7 @@ void seed_tile_corners() {
 void grow_tiles() {
     for (unsigned row = 0; row < tile_rows; ++row)
         for (unsigned column = 0; column < tile_columns; ++column) {
-            const CanvasOffset top_left = at(column * tile_step, row * tile_step);
-            subdivide_tile(top_left, CanvasOffset(top_left + tile_side),
-                           CanvasOffset(top_left + 320 * tile_side),
-                           CanvasOffset(top_left + 321 * tile_side), intro_rule);
+            subdivide_tile(tile_corners(at(column * tile_step, row * tile_step)), intro_rule);
         }
 }
 
@@ -109,12 +105,12 @@ void recentre_picture() {
     // passing the end of a row land in the next one, where the margins hold zeros.
     // Offsets 1..62,340 reach one byte past the landscape's last pixel (259, 194); offset 0
     // stays, to be blanked below.
-    constexpr unsigned shift = 30;
+    constexpr unsigned shift = recentre_shift_columns;
     constexpr unsigned first = 1;
     constexpr unsigned last = at(landscape_width, landscape_height - 1);  // 62,340
     display::move_canvas_bytes(first + shift, first, last + 1 - first);
     // Rows 0 and 1, and the 30 bytes of row 2 that the move left behind.
-    display::fill_canvas_bytes(0, 0, 2 * 320 + shift);
+    display::fill_canvas_bytes(0, 0, 2 * display::screen_width + shift);
 }
 
 }  // namespace landscape

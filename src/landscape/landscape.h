@@ -3,6 +3,9 @@
 
 namespace landscape {
 
+// How far recentring moves the picture to the right, in columns.
+constexpr unsigned recentre_shift_columns = 30;
+
 // Called first in the build, on a canvas just cleared by the mode switch and with the random
 // source seeded. Writes the 48 tile corners, each seam-facing pair tied within -2..+2.
 void seed_tile_corners();

@@ -26,7 +26,8 @@ std::uint8_t edge_value(std::uint8_t p, std::uint8_t q, CanvasOffset outside,
 void subdivide_tile(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br,
                     const TileRule& rule) {
     // The sums are taken modulo 65,536 before they are compared.
-    if (!(CanvasOffset(tr + 320) < br && CanvasOffset(tl + 320) < bl && CanvasOffset(tl + 1) < tr))
+    constexpr unsigned one_row = display::screen_width;
+    if (!(CanvasOffset(tr + one_row) < br && CanvasOffset(tl + one_row) < bl && CanvasOffset(tl + 1) < tr))
         return;
 
     const CanvasOffset top = CanvasOffset(tl + CanvasOffset(tr - tl) / 2);
@@ -41,8 +42,8 @@ void subdivide_tile(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOff
     const std::uint8_t d = get_pixel(br);
 
     // Above a square on row 0 the offset wraps into the hidden tail, which reads 0.
-    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - 320), rule);
-    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + 320), rule);
+    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule);
+    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule);
     const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule);
     const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule);
 

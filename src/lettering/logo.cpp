@@ -8,10 +8,7 @@
 namespace lettering {
 namespace {
 
-constexpr int logo_top = 21;
-constexpr int baseline = 80;
 constexpr int thickness = 10;
-constexpr std::uint8_t logo_colour = 1;
 
 // Every primitive is a run of rows; each row is one span whose ends move by a fixed step
 // per row: 0 for a square end, inward for a bevelled end, with the stroke for a diagonal.
@@ -22,8 +19,8 @@ struct Primitive {
 };
 
 // An upright 10 columns wide, reaching down to the baseline.
-constexpr Primitive stem(int left, int top = logo_top) {
-    return {left, left + thickness - 1, top, baseline, 0, 0};
+constexpr Primitive stem(int left, int top = logo_top_row) {
+    return {left, left + thickness - 1, top, logo_bottom_row, 0, 0};
 }
 // A rectangle 10 rows tall, square at both ends.
 constexpr Primitive crossbar(int left, int right, int top) {
@@ -73,10 +70,10 @@ constexpr Primitive block_logo[] = {
 struct LetterBox {
     int first, last;
 };
-constexpr LetterBox letter_boxes[] = {{20, 87}, {100, 158}, {179, 226}};
+constexpr LetterBox letter_boxes[] = {{logo_first_column, 87}, {100, 158}, {179, logo_last_column}};
 
 constexpr bool inside_a_letter_box(const Primitive& p) {
-    if (p.top < logo_top || p.bottom > baseline || p.top > p.bottom) return false;
+    if (p.top < logo_top_row || p.bottom > logo_bottom_row || p.top > p.bottom) return false;
     for (const LetterBox& box : letter_boxes) {
         const int rows = p.bottom - p.top;
         const int first[2] = {p.left, p.left + p.left_step * rows};

@@ -11,10 +11,8 @@ namespace lettering {
 namespace {
 
 constexpr int left_strip_cells = 12;
-constexpr int left_strip_column = 9;     // glyph row 0, the glyph's top, faces the left edge
 constexpr int left_first_cell_bottom = 185;
 constexpr int left_cell_step = 15;       // 11 rows of glyph, 4 clear
-constexpr int right_strip_column = 309;  // glyph row 0 faces the right edge
 constexpr int right_first_cell_top = 3;
 constexpr int right_letter_step = 9;     // 7 rows of glyph, 2 clear
 constexpr int right_space_step = 3;
@@ -23,13 +21,22 @@ static_assert(sizeof common::phone_area_code + sizeof common::phone_exchange +
                       sizeof common::phone_line - 3 + 2 == left_strip_cells,
               "the left strip holds 10 digits and two hyphens");
 
-constexpr int right_strip_end() {
-    int end = right_first_cell_top;
-    for (const char* p = right_strip_text; *p; ++p)
-        end += *p == ' ' ? right_space_step : right_letter_step;
-    return end - right_first_cell_top;  // 9n + 3m
+// The screen row of the right strip's last glyph pixel: its last letter's cell is rows s..s + 6.
+constexpr int right_strip_last_row() {
+    int s = right_first_cell_top;
+    int last_row = 0;
+    for (const char* p = right_strip_text; *p; ++p) {
+        if (*p == ' ') {
+            s += right_space_step;
+            continue;
+        }
+        last_row = s + letter_glyph_columns - 1;
+        s += right_letter_step;
+    }
+    return last_row;
 }
-static_assert(right_strip_end() <= 199, "the right strip's text ends on the screen");
+static_assert(right_strip_last_row() < display::screen_height,
+              "the right strip's text ends on the screen");
 
 }  // namespace
 
@@ -47,7 +54,7 @@ void draw_left_strip() {
         const int cell_bottom = left_first_cell_bottom - left_cell_step * k;
         for_each_glyph_pixel(*glyph, [cell_bottom](int r, int c) {
             const int y = cell_bottom - c;
-            display::put_pixel_xy(std::uint16_t(left_strip_column + r), std::uint16_t(y),
+            display::put_pixel_xy(std::uint16_t(left_strip_first_column + r), std::uint16_t(y),
                                   std::uint16_t(y));
         });
     }
@@ -63,7 +70,7 @@ void draw_right_strip() {
         if (const Glyph* glyph = find_letter_glyph(*p))
             for_each_glyph_pixel(*glyph, [s](int r, int c) {
                 const int y = s + c;
-                display::put_pixel_xy_complement(std::uint16_t(right_strip_column - r),
+                display::put_pixel_xy_complement(std::uint16_t(right_strip_last_column - r),
                                                  std::uint16_t(y), std::uint16_t(y));
             });
         s += right_letter_step;

@@ -33,14 +33,14 @@ void capture_and_blank_palette() {
 }
 
 void fade_in_logo() {
-    for (std::uint8_t s = 0; s <= 63; ++s) {
+    for (std::uint8_t s = 0; s < fade_steps; ++s) {
         display::wait_retrace_end();
         set_gray(1, s);
     }
 }
 
 void fade_in_palette() {
-    for (std::uint8_t s = 0; s <= 63; ++s) {
+    for (std::uint8_t s = 0; s < fade_steps; ++s) {
         display::wait_retrace_end();
         for (int i = 2; i <= 255; ++i) {
             const DacEntry now = display::read_dac_entry(std::uint8_t(i));
@@ -64,7 +64,7 @@ void rotate_target_palette() {
 }
 
 void fade_out() {
-    for (std::uint8_t s = 0; s <= 63; ++s) {
+    for (std::uint8_t s = 0; s < fade_steps; ++s) {
         display::wait_retrace_end();
         rotate_palette();
         set_gray(1, s);
@@ -75,11 +75,11 @@ void fade_out() {
                                    lower(now.blue));
         }
     }
-    for (int n = 62; n >= 0; --n) {
+    for (int n = fade_out_logo_frames - 1; n >= 0; --n) {
         display::wait_retrace_end();
         set_gray(1, std::uint8_t(n));
     }
-    platform::delay(200);
+    platform::delay(fade_out_pause_ms);
 }
 
 }  // namespace palette

@@ -1,9 +1,20 @@
 // Palette fades: the target palette, the logo fade-in, the picture fade-in and the fade-out.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace palette {
+
+// Every fade moves through the 64 DAC levels, one step a level.
+constexpr int fade_steps = 64;
+// The retrace waits of each fade, the lengths of its phase in frames.
+constexpr int logo_fade_in_frames = fade_steps;         // one a step
+constexpr int palette_fade_in_frames = 2 * fade_steps;  // its own wait and the rotation's
+constexpr int fade_out_logo_frames = 63;                // the logo alone, from 62 down to 0
+constexpr int fade_out_frames = 2 * fade_steps + fade_out_logo_frames;
+constexpr std::uint32_t fade_out_pause_ms = 200;        // after the last frame of the fade-out
 
 // The ramp palette as captured before the build; turned with the registers during the fade-in.
 extern platform::DacEntry target_palette[256];

@@ -16,11 +16,13 @@ void run() {
     display::load_ramp_palette(display::MiddleRamp::red);
 
     // A draw of 255 stores 256, which the byte keeps as 0.
-    constexpr display::CanvasOffset corners[] = {0, 64, 20480, 20544};
+    constexpr landscape::TileCorners tile = landscape::tile_corners(0);  // 0, 64, 20480, 20544
+    constexpr display::CanvasOffset corners[] = {tile.top_left, tile.top_right, tile.bottom_left,
+                                                 tile.bottom_right};
     for (display::CanvasOffset corner : corners)
         display::put_pixel(corner, std::uint8_t(common::random_below(256) + 1));
 
-    landscape::subdivide_tile(0, 64, 20480, 20544, landscape::test_rule(roughness));
+    landscape::subdivide_tile(tile, landscape::test_rule(roughness));
 
     platform::read_key();  // any key; an extended key's scan code stays unread
     display::set_video_mode(display::text_mode);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "palette/fades.h"
+#include "palette/rotation.h"
 #include "platform/headless/headless.h"
 
 namespace capture {
@@ -14,12 +16,15 @@ enum class Program { advert, tiletest };
 // display shows up to the first retrace, and the picture of frame N is the canvas and the
 // registers as they stand when retrace N comes.
 
-// advert's paced phases, in frames: the logo fade-in (64), the palette fade-in (64 steps of
-// two), and after the show loop the fade-out (128 + 63) and the retrace before text mode.
-constexpr std::uint64_t advert_show_frame = 1 + 64 + 128;  // the fade-in's finished picture
-constexpr std::uint64_t advert_frames_after_show_loop = 191 + 1;
-// One whole cycle of the show loop: 254 rotations, one every second frame.
-constexpr std::uint64_t advert_cycle_frames = 254 * 2;
+// advert's paced phases, in frames: the logo and palette fade-ins before the show loop, the
+// fade-out and the retrace before text mode after it.
+constexpr std::uint64_t advert_show_frame =  // the fade-in's finished picture, 193
+    1 + palette::logo_fade_in_frames + palette::palette_fade_in_frames;
+constexpr std::uint64_t advert_frames_after_show_loop =
+    palette::fade_out_frames + palette::return_to_text_mode_frames;
+// One whole cycle of the show loop: a turn for each rotation of the ring.
+constexpr std::uint64_t advert_cycle_frames =
+    palette::rotation_cycle_steps * palette::show_loop_turn_frames;
 
 // Called by the option parser: "advert" or "tiletest"; throws UsageError otherwise.
 Program parse_program(const std::string& name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/frame_format.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -57,7 +58,7 @@ void teletype_put(char ch) {
         if (glyph.character != ch) continue;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                unsigned offset = unsigned((teletype.row * 8 + y) * 320 + teletype.column * 8 + x);
+                unsigned offset = unsigned((teletype.row * 8 + y) * frame_width + teletype.column * 8 + x);
                 video_memory[offset] = (glyph.rows[y] & (0x80 >> x)) ? teletype_colour : 0;
             }
     }
