@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "display/display.h"
 
 namespace palette {
 
@@ -17,7 +17,7 @@ constexpr int fade_out_frames = 2 * fade_steps + fade_out_logo_frames;
 constexpr std::uint32_t fade_out_pause_ms = 200;        // after the last frame of the fade-out
 
 // The ramp palette as captured before the build; turned with the registers during the fade-in.
-extern platform::DacEntry target_palette[256];
+extern display::DacEntry target_palette[256];
 
 // Called right after the ramp palette is loaded. Copies all 256 registers into the target
 // palette, then sets every register black.

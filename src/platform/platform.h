@@ -1,9 +1,23 @@
 // The platform seam: every service the two programs take from the machine they run on.
 //
-// The system's own code sees only this header. Each backend (window, terminal console,
-// headless) provides part of it in its own folder, and the build links exactly one video
-// backend and one console backend into each executable; nothing here is chosen at run time.
-// This header must stay free of SDL and of anything else a backend uses.
+// The system's own code sees only this header, by one rule: the display module alone reaches
+// the display (video memory, the DAC, the video modes, the retrace wait) and every other
+// module goes through display for it; the rest of the seam (keyboard, text console, delay,
+// time of day, process) has no module of the system's own in front of it and is called
+// directly. This header must stay free of SDL and of anything else a backend uses.
+//
+// Who provides each part. The build links exactly one video backend (window/ or headless/)
+// and one console backend into each executable; nothing here is chosen at run time.
+//   video memory and DAC accessors      pc/access/ over pc/video_arrays.h, on every backend
+//   set_video_mode, wait_retrace_end,   the video backend: window/ (SDL2, a paced emulated
+//   delay, time_of_day, exit_process,   VGA) or headless/ (a virtual clock, one frame per
+//   run_program                         retrace wait)
+//   key_available, read_key             pc/ (pc.cpp), from the keyboard buffer that the video
+//                                       backend fills and wakes it from (pc::wait_for_input)
+//   clear_screen, set_text_colour,      pc/ (pc.cpp): the BIOS teletype onto the picture in
+//   write_text, end_line                graphics mode, otherwise the console backend, which
+//                                       is terminal/ with window/ and the cells of
+//                                       pc/text_console with headless/
 #pragma once
 
 #include <cstdint>
