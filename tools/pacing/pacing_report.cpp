@@ -5,7 +5,8 @@
 // window backend's own records (platform/window/pacing.h): frames emulated and presented, the
 // retrace period as wait_retrace_end returns, how late each wait returned, and the process's
 // CPU time per second of animation. It also replays the frames as presented against a display
-// of a given refresh rate, to show what a viewer would see there.
+// of a given refresh rate, to show what a viewer would see there. The records are this tool's
+// own storage, lent to the backend; statistics are worked out from them first, then printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +69,16 @@ std::int64_t percentile(std::vector<std::int64_t> values, double fraction) {
     std::sort(values.begin(), values.end());
     std::size_t index = std::size_t(fraction * double(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
+}
+
+// A distribution as the report gives it, in nanoseconds.
+struct Spread {
+    std::int64_t p1 = 0, median = 0, p99 = 0, max = 0;
+};
+
+Spread spread_of(const std::vector<std::int64_t>& values) {
+    return Spread{percentile(values, 0.01), percentile(values, 0.5), percentile(values, 0.99),
+                  percentile(values, 1.0)};
 }
 
 struct Measured {
@@ -135,88 +146,83 @@ Replay replay(const std::vector<pacing::FrameRecord>& shown, const Measured& mea
     return result;
 }
 
-void write_report(std::FILE* out, const Measured& measured) {
-    const int wait_total = pacing::wait_count();
-    const int frame_total = pacing::frame_count();
-    const pacing::WaitRecord* waits = pacing::waits();
-    const pacing::FrameRecord* frames = pacing::frames();
+// Everything the report says, worked out from the records.
+struct Statistics {
+    double seconds = 0;
+    double nominal_period_ns = 1e9 / frame_rate_hz;
+    std::int64_t emulated = 0;  // retraces during the measurement
+    std::int64_t drawn = 0, unchanged = 0, missed = 0, hidden = 0;
+    Spread present_delay;       // retrace (or tick) to frame on screen
+    int waits = 0;
+    std::int64_t retraces_unwaited = 0;  // between consecutive waits, beyond one
+    double mean_period_ns = 0;           // between wait returns
+    Spread lateness;
+    double cpu_ms_per_s = 0;
+    // After a stall: the first wait's lateness, its distance in retraces from the one before,
+    // and the distances of the next (up to) six.
+    bool stalled = false;
+    std::int64_t stall_lateness_ns = 0;
+    std::int64_t stall_gap = 0;
+    std::vector<std::int64_t> after_stall_gaps;
+    Spread drawn_spacing;  // between frames drawn: what a variable-refresh display shows
+    std::int64_t shown = 0;  // frames drawn or unchanged
+    Replay seen;             // on a display of options.refresh_hz
+    double step_share[6] = {};  // share of palette steps that stayed 1..5+ refreshes
+};
+
+Statistics compute_statistics(const pacing::Log& log, const Measured& measured) {
+    Statistics result;
+    const int wait_total = log.wait_count.load(std::memory_order_acquire);
+    const int frame_total = log.frame_count.load(std::memory_order_acquire);
+    const pacing::WaitRecord* waits = log.waits;
+    const pacing::FrameRecord* frames = log.frames;
 
     // Waits: lateness, and the period between returns (a missed retrace counts its frames).
     std::vector<std::int64_t> lateness;
     for (int i = 0; i < wait_total; ++i) lateness.push_back(waits[i].lateness_ns);
-    double mean_period_ns = 0;
     if (wait_total >= 2) {
         const pacing::WaitRecord& first = waits[0];
         const pacing::WaitRecord& last = waits[wait_total - 1];
         const double first_return = double(platform::window::retrace_end_ns(first.frame) + first.lateness_ns);
         const double last_return = double(platform::window::retrace_end_ns(last.frame) + last.lateness_ns);
-        mean_period_ns = (last_return - first_return) / double(last.frame - first.frame);
+        result.mean_period_ns = (last_return - first_return) / double(last.frame - first.frame);
     }
-    const double nominal_ns = 1e9 / frame_rate_hz;
-    std::int64_t skipped_by_program = 0;  // retraces between consecutive waits beyond one
-    for (int i = 1; i < wait_total; ++i) skipped_by_program += waits[i].frame - waits[i - 1].frame - 1;
+    result.waits = wait_total;
+    result.lateness = spread_of(lateness);
+    for (int i = 1; i < wait_total; ++i) result.retraces_unwaited += waits[i].frame - waits[i - 1].frame - 1;
 
     // Frames: what became of each.
     const std::int64_t first_frame = platform::window::next_retrace_end_after(measured.start_ns);
     const std::int64_t end_frame = platform::window::next_retrace_end_after(measured.end_ns);
-    const std::int64_t emulated = end_frame - first_frame;
-    std::int64_t drawn = 0, unchanged = 0, missed = 0, hidden = 0;
+    result.emulated = end_frame - first_frame;
     std::vector<std::int64_t> present_delay;
     std::vector<pacing::FrameRecord> shown;
     for (int i = 0; i < frame_total; ++i) {
         const pacing::FrameRecord& record = frames[i];
         switch (record.outcome) {
-        case pacing::Outcome::drawn: ++drawn; break;
-        case pacing::Outcome::unchanged: ++unchanged; break;
-        case pacing::Outcome::missed: ++missed; break;
-        case pacing::Outcome::hidden: ++hidden; break;
+        case pacing::Outcome::drawn: ++result.drawn; break;
+        case pacing::Outcome::unchanged: ++result.unchanged; break;
+        case pacing::Outcome::missed: ++result.missed; break;
+        case pacing::Outcome::hidden: ++result.hidden; break;
         }
         if (record.outcome == pacing::Outcome::drawn || record.outcome == pacing::Outcome::unchanged) {
             present_delay.push_back(record.shown_ns - record.tick_ns);
             shown.push_back(record);
         }
     }
-    const double seconds = double(measured.end_ns - measured.start_ns) / 1e9;
-    const double cpu_ms_per_s = double(measured.cpu_ns) / 1e6 / seconds;
-    const bool at_retrace = options.presentation == pacing::Presentation::at_retrace;
-
-    std::fprintf(out, "pacing report: %.2f s of show loop, presentation %s\n", seconds,
-                 at_retrace ? "at each emulated retrace" : "newest frame at each display refresh");
-    if (!at_retrace) std::fprintf(out, "  presenter's refresh clock:        %.3f Hz\n", options.refresh_hz);
-    std::fprintf(out, "frames emulated (retraces):          %lld\n", (long long)emulated);
-    if (at_retrace) {
-        std::fprintf(out, "frames presented at their retrace:   %lld (%lld drawn anew, %lld identical to the one on screen)\n",
-                     (long long)(drawn + unchanged), (long long)drawn, (long long)unchanged);
-        std::fprintf(out, "frames missed by the presenter:      %lld\n", (long long)missed);
-    } else {
-        std::fprintf(out, "refresh ticks presented:             %lld (%lld drawn anew, %lld unchanged), %lld missed\n",
-                     (long long)(drawn + unchanged), (long long)drawn, (long long)unchanged, (long long)missed);
-    }
-    std::fprintf(out, "frames while the window was hidden:  %lld\n", (long long)hidden);
-    std::fprintf(out, "retrace to frame on screen:          median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                 double(percentile(present_delay, 0.5)) / 1e6, double(percentile(present_delay, 0.99)) / 1e6,
-                 double(percentile(present_delay, 1.0)) / 1e6);
-    std::fprintf(out, "wait_retrace_end calls:              %d, %lld retraces passed unwaited\n", wait_total,
-                 (long long)skipped_by_program);
-    std::fprintf(out, "mean retrace period:                 %.6f ms (nominal %.6f ms, deviation %+.5f %%)\n",
-                 mean_period_ns / 1e6, nominal_ns / 1e6, (mean_period_ns / nominal_ns - 1.0) * 100.0);
-    std::fprintf(out, "wait_retrace_end lateness:           median %.1f us, p99 %.1f us, max %.1f us\n",
-                 double(percentile(lateness, 0.5)) / 1e3, double(percentile(lateness, 0.99)) / 1e3,
-                 double(percentile(lateness, 1.0)) / 1e3);
-    std::fprintf(out, "process CPU time:                    %.2f ms per second of animation (%.2f %% of one core)\n",
-                 cpu_ms_per_s, cpu_ms_per_s / 10.0);
+    result.present_delay = spread_of(present_delay);
+    result.shown = std::int64_t(shown.size());
+    result.seconds = double(measured.end_ns - measured.start_ns) / 1e9;
+    result.cpu_ms_per_s = double(measured.cpu_ns) / 1e6 / result.seconds;
 
     if (measured.stall_frame >= 0) {
-        std::fprintf(out, "stall of %d ms: ", options.stall_ms);
         for (int i = 0; i < wait_total; ++i) {
             if (waits[i].frame < measured.stall_frame) continue;
-            std::fprintf(out, "the first wait after it returned %.1f us after its retrace, %lld retraces "
-                              "after the one before; the next waits: ",
-                         double(waits[i].lateness_ns) / 1e3,
-                         (long long)(i > 0 ? waits[i].frame - waits[i - 1].frame : 0));
+            result.stalled = true;
+            result.stall_lateness_ns = waits[i].lateness_ns;
+            result.stall_gap = i > 0 ? waits[i].frame - waits[i - 1].frame : 0;
             for (int j = i + 1; j < wait_total && j <= i + 6; ++j)
-                std::fprintf(out, "%lld%s", (long long)(waits[j].frame - waits[j - 1].frame), j < i + 6 ? ", " : "");
-            std::fprintf(out, " frame(s) apart\n");
+                result.after_stall_gaps.push_back(waits[j].frame - waits[j - 1].frame);
             break;
         }
     }
@@ -230,28 +236,74 @@ void write_report(std::FILE* out, const Measured& measured) {
         if (previous_drawn >= 0) drawn_spacing.push_back(record.shown_ns - previous_drawn);
         previous_drawn = record.shown_ns;
     }
+    result.drawn_spacing = spread_of(drawn_spacing);
+
+    result.seen = replay(shown, measured);
+    std::int64_t histogram[6] = {};
+    for (std::int64_t length : result.seen.step_lengths) ++histogram[std::min<std::int64_t>(length, 5)];
+    for (int length = 1; length <= 5; ++length)
+        if (!result.seen.step_lengths.empty())
+            result.step_share[length] = double(histogram[length]) / double(result.seen.step_lengths.size());
+    return result;
+}
+
+double ms(std::int64_t ns) { return double(ns) / 1e6; }
+double us(std::int64_t ns) { return double(ns) / 1e3; }
+
+void print_report(std::FILE* out, const Statistics& s) {
+    const bool at_retrace = options.presentation == pacing::Presentation::at_retrace;
+    std::fprintf(out, "pacing report: %.2f s of show loop, presentation %s\n", s.seconds,
+                 at_retrace ? "at each emulated retrace" : "newest frame at each display refresh");
+    std::fprintf(out, "drawing path:                        %s\n", pacing::drawing_path());
+    if (!at_retrace) std::fprintf(out, "  presenter's refresh clock:        %.3f Hz\n", options.refresh_hz);
+    std::fprintf(out, "frames emulated (retraces):          %lld\n", (long long)s.emulated);
+    if (at_retrace) {
+        std::fprintf(out, "frames presented at their retrace:   %lld (%lld drawn anew, %lld identical to the one on screen)\n",
+                     (long long)(s.drawn + s.unchanged), (long long)s.drawn, (long long)s.unchanged);
+        std::fprintf(out, "frames missed by the presenter:      %lld\n", (long long)s.missed);
+    } else {
+        std::fprintf(out, "refresh ticks presented:             %lld (%lld drawn anew, %lld unchanged), %lld missed\n",
+                     (long long)(s.drawn + s.unchanged), (long long)s.drawn, (long long)s.unchanged, (long long)s.missed);
+    }
+    std::fprintf(out, "frames while the window was hidden:  %lld\n", (long long)s.hidden);
+    std::fprintf(out, "retrace to frame on screen:          median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                 ms(s.present_delay.median), ms(s.present_delay.p99), ms(s.present_delay.max));
+    std::fprintf(out, "wait_retrace_end calls:              %d, %lld retraces passed unwaited\n", s.waits,
+                 (long long)s.retraces_unwaited);
+    std::fprintf(out, "mean retrace period:                 %.6f ms (nominal %.6f ms, deviation %+.5f %%)\n",
+                 s.mean_period_ns / 1e6, s.nominal_period_ns / 1e6, (s.mean_period_ns / s.nominal_period_ns - 1.0) * 100.0);
+    std::fprintf(out, "wait_retrace_end lateness:           median %.1f us, p99 %.1f us, max %.1f us\n",
+                 us(s.lateness.median), us(s.lateness.p99), us(s.lateness.max));
+    std::fprintf(out, "process CPU time:                    %.2f ms per second of animation (%.2f %% of one core)\n",
+                 s.cpu_ms_per_s, s.cpu_ms_per_s / 10.0);
+    if (s.stalled) {
+        std::fprintf(out, "stall of %d ms: the first wait after it returned %.1f us after its retrace, %lld retraces "
+                          "after the one before; the next waits: ",
+                     options.stall_ms, us(s.stall_lateness_ns), (long long)s.stall_gap);
+        for (std::size_t j = 0; j < s.after_stall_gaps.size(); ++j)
+            std::fprintf(out, "%lld%s", (long long)s.after_stall_gaps[j], j + 1 < s.after_stall_gaps.size() ? ", " : "");
+        std::fprintf(out, " frame(s) apart\n");
+    }
     std::fprintf(out, "on a variable-refresh display:       every frame drawn is shown; palette steps %.2f ms apart "
                       "(median; p1 %.2f, p99 %.2f, max %.2f; two frames are %.2f ms)\n",
-                 double(percentile(drawn_spacing, 0.5)) / 1e6, double(percentile(drawn_spacing, 0.01)) / 1e6,
-                 double(percentile(drawn_spacing, 0.99)) / 1e6, double(percentile(drawn_spacing, 1.0)) / 1e6,
-                 2 * nominal_ns / 1e6);
-
-    const Replay seen = replay(shown, measured);
+                 ms(s.drawn_spacing.median), ms(s.drawn_spacing.p1), ms(s.drawn_spacing.p99),
+                 ms(s.drawn_spacing.max), 2 * s.nominal_period_ns / 1e6);
     std::fprintf(out, "on a %.3f Hz display:               %lld refreshes, %lld distinct frames shown (%.1f %% of those emulated), %lld palette steps shown\n",
-                 options.refresh_hz, (long long)seen.refreshes, (long long)seen.frames_shown,
-                 emulated ? 100.0 * double(seen.frames_shown) / double(emulated) : 0.0, (long long)seen.steps_shown);
-    std::int64_t histogram[6] = {};
-    for (std::int64_t length : seen.step_lengths) ++histogram[std::min<std::int64_t>(length, 5)];
+                 options.refresh_hz, (long long)s.seen.refreshes, (long long)s.seen.frames_shown,
+                 s.emulated ? 100.0 * double(s.seen.frames_shown) / double(s.emulated) : 0.0,
+                 (long long)s.seen.steps_shown);
     std::fprintf(out, "  refreshes each palette step stayed:");
     for (int length = 1; length <= 5; ++length)
-        if (histogram[length])
-            std::fprintf(out, "  %d%s: %.1f %%", length, length == 5 ? "+" : "",
-                         100.0 * double(histogram[length]) / double(seen.step_lengths.size()));
+        if (s.step_share[length] > 0)
+            std::fprintf(out, "  %d%s: %.1f %%", length, length == 5 ? "+" : "", 100.0 * s.step_share[length]);
     std::fprintf(out, "\n");
     if (at_retrace)
         std::fprintf(out, "  presents that would land mid-scan without vsync: %lld of %lld\n",
-                     (long long)seen.tearing_presents, (long long)shown.size());
+                     (long long)s.seen.tearing_presents, (long long)s.shown);
 }
+
+// The records, owned here: the programs carry none.
+pacing::Log records;
 
 // The program: advert's show loop, measured.
 void run() {
@@ -287,7 +339,7 @@ void run() {
     display::set_video_mode(display::text_mode);
 
     if (options.output.empty()) {
-        write_report(stdout, measured);
+        print_report(stdout, compute_statistics(records, measured));
         std::fflush(stdout);
     } else {
         const std::string temporary = options.output + ".tmp";
@@ -296,7 +348,7 @@ void run() {
             std::fprintf(stderr, "pacing-report: cannot write %s: %s\n", temporary.c_str(), std::strerror(errno));
             platform::exit_process(1);
         }
-        write_report(out, measured);
+        print_report(out, compute_statistics(records, measured));
         const bool written = std::fclose(out) == 0;
         if (!written || std::rename(temporary.c_str(), options.output.c_str()) != 0) {
             std::fprintf(stderr, "pacing-report: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
@@ -364,5 +416,6 @@ void parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     parse_options(argc, argv);
     pacing::set_presentation(options.presentation, options.refresh_hz);
+    pacing::attach_log(&records);
     return platform::run_program(run);
 }

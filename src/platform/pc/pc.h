@@ -22,6 +22,7 @@ void set_foreground(std::uint8_t colour);
 void put_text(const char* text);  // characters at the cursor, no Ctrl-Break check
 void line_break();                // carriage return and line feed
 void mode_set_text();             // the BIOS's own clearing of the screen on a switch to mode 3
+void note_interrupt();            // ^C typed in the terminal: its echo left the cursor mid-line
 }  // namespace console
 
 // ---- Keyboard buffer ----------------------------------------------------------------------

@@ -4,14 +4,18 @@
 // ANSI numbers them red = 1, green = 2, blue = 4, with 30..37 for the normal and 90..97 for
 // the bright foregrounds. Only foregrounds are ever sent, so the terminal's own background
 // shows behind everything, as the PC's background under the cursor would. When standard
-// output is not a terminal the text goes out plain, with no escape codes at all.
+// output is not a terminal, or the terminal says it takes none (TERM unset or "dumb"), the
+// text goes out plain, with no escape codes at all.
 //
 // Every operation holds one lock, and stop() closes the console for good: a program thread
 // still writing while the process ends can never colour the shell prompt after it.
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/pc/pc.h"
@@ -23,7 +27,8 @@ struct TerminalState {
     std::mutex lock;
     bool started = false;
     bool stopped = false;
-    bool is_terminal = false;
+    bool is_terminal = false;      // escape codes are understood
+    bool echo_mid_line = false;    // the terminal echoed ^C after the last line break
 };
 
 TerminalState terminal;
@@ -33,13 +38,19 @@ constexpr int ansi_of_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool writable() { return terminal.started && !terminal.stopped; }
 
+bool takes_escape_codes() {
+    if (isatty(STDOUT_FILENO) != 1) return false;
+    const char* name = std::getenv("TERM");
+    return name && *name && std::strcmp(name, "dumb") != 0;
+}
+
 }  // namespace
 
 void start() {
     std::lock_guard guard(terminal.lock);
     terminal.started = true;
     terminal.stopped = false;
-    terminal.is_terminal = isatty(STDOUT_FILENO) == 1;
+    terminal.is_terminal = takes_escape_codes();
 }
 
 void stop() {
@@ -49,6 +60,8 @@ void stop() {
         // Default colours and a visible cursor, so the shell prompt comes back as it was.
         std::fputs("\033[0m\033[?25h", stdout);
     }
+    // The shell's prompt on a line of its own, not after the terminal's ^C.
+    if (terminal.echo_mid_line) std::fputs("\r\n", stdout);
     std::fflush(stdout);
     terminal.stopped = true;
 }
@@ -58,6 +71,7 @@ void clear() {
     if (!writable() || !terminal.is_terminal) return;
     // Home, then erase the screen; the scrollback above stays.
     std::fputs("\033[H\033[2J", stdout);
+    terminal.echo_mid_line = false;
     std::fflush(stdout);
 }
 
@@ -80,7 +94,17 @@ void line_break() {
     if (!writable()) return;
     // The tty's output processing turns the line feed into carriage return and line feed.
     std::fputc('\n', stdout);
+    terminal.echo_mid_line = false;
     std::fflush(stdout);
+}
+
+void note_interrupt() {
+    std::lock_guard guard(terminal.lock);
+    if (!writable() || isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) &&
+        (settings.c_lflag & ECHOCTL))
+        terminal.echo_mid_line = true;
 }
 
 void mode_set_text() {

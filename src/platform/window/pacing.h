@@ -1,9 +1,11 @@
 // What the window backend records of its own pacing, for the pacing report tool.
 //
 // Not part of the platform seam: only tools that link the window backend include this. The
-// records are fixed arrays; recording is off until start_recording() and costs nothing then.
+// records live in a Log that the tool owns and hands over before run_program; the programs
+// attach none and carry no record storage. Recording is off until start_recording().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform::window::pacing {
@@ -41,19 +43,31 @@ struct FrameRecord {
 
 constexpr int record_capacity = 1 << 17;  // 31 minutes at 70 frames a second
 
+// The records: waits written by the program's thread, frames by the main thread, each count
+// published after its record.
+struct Log {
+    std::atomic<bool> recording{false};
+    std::atomic<int> wait_count{0};
+    std::atomic<int> frame_count{0};
+    WaitRecord waits[record_capacity];
+    FrameRecord frames[record_capacity];
+};
+
+// Called by the tool before run_program, with storage that lives as long as the process.
+void attach_log(Log* log);
+
 // Called by a tool's program on the CPU thread: clears the records and starts recording.
 void start_recording();
 // Called by the tool when it is done; the records stay readable.
 void stop_recording();
 
-int wait_count();
-const WaitRecord* waits();
-int frame_count();
-const FrameRecord* frames();
-
 // The monotonic clock (CLOCK_MONOTONIC, ns) and its time at the end of retrace 0; every
 // time in the records is nanoseconds since that origin.
 std::int64_t monotonic_ns();
 std::int64_t clock_origin_ns();
+
+// Which way the window draws its frames, in a few words ("CPU: ..." or "GPU: ..."), chosen
+// when the window opened. Readable from the program's thread.
+const char* drawing_path();
 
 }  // namespace platform::window::pacing

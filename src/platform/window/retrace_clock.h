@@ -24,8 +24,8 @@ constexpr std::int64_t retrace_end_ns(std::int64_t k) {
 // Called by the backend and the pacing report. The start of retrace k.
 constexpr std::int64_t retrace_start_ns(std::int64_t k) { return retrace_end_ns(k) - retrace_ns; }
 
-// Called by wait_retrace_end. The first retrace that ends strictly after t: the one in
-// progress when t falls inside a retrace, otherwise the next one.
+// Called by wait_retrace_end and the presenter. The first retrace that ends strictly after t:
+// the one in progress when t falls inside a retrace, otherwise the next one.
 constexpr std::int64_t next_retrace_end_after(std::int64_t t) {
     if (t < 0) return 0;
     std::int64_t k = (t / frame_period_ns_times_1007) * 1007 +
@@ -33,12 +33,6 @@ constexpr std::int64_t next_retrace_end_after(std::int64_t t) {
     while (retrace_end_ns(k) <= t) ++k;
     while (k > 0 && retrace_end_ns(k - 1) > t) --k;
     return k;
-}
-
-// Called by the presenter. The first retrace that starts at or after t.
-constexpr std::int64_t next_retrace_start_at_or_after(std::int64_t t) {
-    std::int64_t k = next_retrace_end_after(t);
-    return retrace_start_ns(k) < t ? k + 1 : k;  // t inside retrace k: the next one
 }
 
 }  // namespace platform::window

@@ -1,8 +1,13 @@
 // The window backend: the emulated VGA shown in an SDL2 window, the keyboard read from it.
 //
-// Two threads. The main thread owns SDL: the window, its events and every frame shown. The
-// program runs on a second thread, the emulated CPU, so the picture stays on screen while the
-// program computes, waits for a key or pauses. The CPU thread never calls SDL.
+// Provides the seam's set_video_mode, wait_retrace_end, delay, time_of_day, exit_process and
+// run_program, and the PC layer's wait_for_input. The keyboard buffer, Ctrl-Break and the
+// key table come from the shared pc/ layer, the text console from terminal/.
+//
+// Three threads. The program runs on its own, the emulated CPU, and it alone touches video
+// memory and the DAC. The main thread owns SDL: the window, its events and every frame shown.
+// A third takes SIGINT, SIGTERM and SIGHUP, blocked everywhere else so that no call of the
+// others is ever cut short, and acts on them whatever the others are blocked in.
 //
 // The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (retrace_clock.h);
 // wait_retrace_end sleeps until a retrace ends. Nothing the window does can hold the clock
@@ -10,15 +15,17 @@
 // finds the next retrace when it wakes, as on the real machine, with no burst of short frames
 // to catch up.
 //
-// Just after each retrace ends the main thread shows the frame that the CRT would have
-// scanned before it. When the program slept through that scan in wait_retrace_end (the
-// animations always do), its own thread copies canvas and registers at the retrace's end,
-// before it runs on, and that copy is shown, so a frame is never torn by the next palette
-// pass. Otherwise (the program computing, or waiting for a key) the main thread scans
-// video_memory and dac_registers as they stand, as the CRT does.
+// At each wait_retrace_end (as its retrace ends), each key wait and each mode switch the
+// program's thread hands the presenter a copy of the frame: the 64,000 canvas bytes and the
+// 768 register bytes. Just after each retrace ends the main thread shows the newest copy
+// handed over (presenter.h decides), so a frame is never torn by the next palette pass, and
+// what the program builds between two hand-overs is never seen half done.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,10 +43,13 @@
 #include "platform/pc/frame.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/video_arrays.h"
 #include "platform/platform.h"
 #include "platform/window/pacing.h"
 #include "platform/window/picture_scale.h"
+#include "platform/window/presenter.h"
 #include "platform/window/retrace_clock.h"
+#include "platform/window/x11_connection.h"
 
 namespace platform {
 namespace window {
@@ -52,12 +62,21 @@ struct Frame {
     DacEntry registers[256];
 };
 
-enum class Ending : int { none, program, signal, window_closed };
+// The newest frame the program's thread handed over, and what it is.
+struct Handover {
+    std::mutex lock;
+    Frame frame;
+    presenter::Offer offer;
+};
 
 struct WindowState {
+    // Set before any other thread starts, read-only afterwards.
     const char* program_name = "program";
     std::int64_t origin_ns = 0;  // monotonic time of the end of retrace 0
-    std::thread::id main_thread;
+    pacing::Presentation presentation = pacing::Presentation::at_retrace;
+    double refresh_hz = 60.0;
+    pacing::Log* log = nullptr;
+    char drawing_path[160] = "CPU";
 
     // Main thread only: SDL and what is on screen.
     SDL_Window* window = nullptr;
@@ -75,38 +94,22 @@ struct WindowState {
     ScaleAxis rows;
     std::uint32_t frame_pixels[canvas_bytes];
     std::uint32_t scale_scratch[frame_width + max_picture_side];
-    Frame frames[2];   // the frame on screen and the one being prepared
-    int on_screen = -1;
-    pacing::Presentation presentation = pacing::Presentation::at_retrace;
-    double refresh_hz = 60.0;
+    Frame on_screen;                   // the offer drawn last
+    bool drawn = false;                // on_screen has been drawn since the window was shown
+    std::uint64_t drawn_content = 0;   // its offer's content
 
-    // Shared between the threads.
-    std::mutex scan_lock;
-    Frame scanned;                                 // the frame the CPU thread scanned last
-    std::atomic<std::int64_t> cpu_scan_frame{-1};  // its number
-    std::atomic<std::int64_t> idle_through{-1};    // the frame the program sleeps through
-    std::int64_t last_presented = -1;              // main thread: the newest frame shown
-    std::atomic<std::uint8_t> wanted_mode{3};
-    std::atomic<Ending> ending{Ending::none};
-    std::atomic<int> exit_code{0};
+    // From the program's thread to the main thread.
+    Handover handover;
+    std::atomic<std::int64_t> promised{-1};  // the retrace wait_retrace_end sleeps through
     std::mutex input_lock;
     std::condition_variable input_ready;
 
-    // Set by signal handlers, acted on by the main thread.
-    std::atomic<int> interrupts{0};
-    std::atomic<int> termination{0};
-
-    // Pacing record (pacing.h).
-    std::atomic<bool> recording{false};
-    std::atomic<int> wait_records{0};
-    std::atomic<int> frame_records{0};
-    pacing::WaitRecord waits[pacing::record_capacity];
-    pacing::FrameRecord frame_log[pacing::record_capacity];
+    // Held for good by the thread that ends the process.
+    std::mutex ending;
 };
 
-WindowState state;
-
-static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+// Never destroyed: at exit no destructor may run under a thread that still uses the state.
+WindowState& state = *new WindowState;
 
 // ---- Clock ----------------------------------------------------------------------------------
 
@@ -126,33 +129,77 @@ void sleep_until_ns(std::int64_t deadline) {
 
 std::int64_t emulated_ns() { return now_ns() - state.origin_ns; }
 
-// ---- Scanning and recording -----------------------------------------------------------------
+// ---- Ending ---------------------------------------------------------------------------------
 
-void copy_live_frame(Frame& frame) {
-    std::memcpy(frame.canvas, video_memory, sizeof frame.canvas);
-    std::memcpy(frame.registers, dac_registers, sizeof frame.registers);
+// Ends the process with code once the terminal is restored; callable from any thread, and
+// the first caller decides the code. The display server takes the window away with the
+// connection. SDL's own teardown is left out on purpose: it sends the window a last event
+// while destroying it, and where a window manager has just closed the window the server
+// rejects that event. No static destructor runs (std::_Exit).
+[[noreturn]] void end_process(int code) {
+    state.ending.lock();  // never unlocked: a second caller waits here for the end
+    pc::console::stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// ---- Hand-over and recording ----------------------------------------------------------------
+
+// Whether frame shows what canvas and registers hold. The registers first: when a palette
+// pass changed them, that is found in a few bytes.
+bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
+    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
+           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
+}
+
+// Called on the program's thread: hands the presenter the frame as memory holds it now, as
+// emulated frame `frame`.
+void hand_over(std::int64_t frame) {
+    const bool graphics = pc::in_graphics_mode();
+    std::lock_guard guard(state.handover.lock);
+    presenter::Offer& offer = state.handover.offer;
+    const bool same = graphics == offer.graphics &&
+                      (!graphics || same_content(state.handover.frame, video_memory, dac_registers));
+    if (!same) {
+        if (graphics) {
+            std::memcpy(state.handover.frame.canvas, video_memory, sizeof state.handover.frame.canvas);
+            std::memcpy(state.handover.frame.registers, dac_registers,
+                        sizeof state.handover.frame.registers);
+        }
+        ++offer.content;
+    }
+    offer.frame = frame;
+    offer.graphics = graphics;
+}
+
+presenter::Offer newest_offer() {
+    std::lock_guard guard(state.handover.lock);
+    return state.handover.offer;
 }
 
 void record_wait(std::int64_t frame, std::int64_t lateness_ns) {
-    if (!state.recording.load(std::memory_order_relaxed)) return;
-    int n = state.wait_records.load(std::memory_order_relaxed);
+    pacing::Log* log = state.log;
+    if (!log || !log->recording.load(std::memory_order_relaxed)) return;
+    int n = log->wait_count.load(std::memory_order_relaxed);
     if (n >= pacing::record_capacity) return;
-    state.waits[n] = pacing::WaitRecord{frame, lateness_ns};
-    state.wait_records.store(n + 1, std::memory_order_release);
+    log->waits[n] = pacing::WaitRecord{frame, lateness_ns};
+    log->wait_count.store(n + 1, std::memory_order_release);
 }
 
 void record_frame(std::int64_t frame, std::int64_t tick_ns, pacing::Outcome outcome,
                   const Frame* content) {
-    if (!state.recording.load(std::memory_order_relaxed)) return;
-    int n = state.frame_records.load(std::memory_order_relaxed);
+    pacing::Log* log = state.log;
+    if (!log || !log->recording.load(std::memory_order_relaxed)) return;
+    int n = log->frame_count.load(std::memory_order_relaxed);
     if (n >= pacing::record_capacity) return;
     std::uint32_t packed = 0;
     if (content) {
         const DacEntry& last = content->registers[255];
         packed = std::uint32_t(last.red) << 16 | std::uint32_t(last.green) << 8 | last.blue;
     }
-    state.frame_log[n] = pacing::FrameRecord{frame, tick_ns, emulated_ns(), packed, outcome};
-    state.frame_records.store(n + 1, std::memory_order_release);
+    log->frames[n] = pacing::FrameRecord{frame, tick_ns, emulated_ns(), packed, outcome};
+    log->frame_count.store(n + 1, std::memory_order_release);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -162,7 +209,8 @@ bool window_visible() {
            (SDL_GetWindowFlags(state.window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
-void lay_out(SDL_Surface* surface) {
+// Lays the picture out on the window's surface; false when the surface cannot be drawn on.
+bool lay_out(SDL_Surface* surface) {
     state.surface = surface;
     state.surface_width = surface->w;
     state.surface_height = surface->h;
@@ -175,20 +223,26 @@ void lay_out(SDL_Surface* surface) {
     }
     const Uint32 format = surface->format->format;
     if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        // Scaled into a 32-bit xRGB surface of its own, then converted by SDL's blit.
         state.shadow = SDL_CreateRGBSurfaceWithFormat(0, state.picture.width, state.picture.height,
                                                       32, SDL_PIXELFORMAT_RGB888);
+        if (!state.shadow) return false;
     }
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     state.layout_stale = false;
+    return true;
 }
 
-// Puts frame on screen; false if the window has no surface to draw on.
+// Puts frame on screen; false if the window has no surface that can be drawn on.
 bool draw_frame(const Frame& frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(state.window);
     if (!surface) return false;
     const bool relayout = state.layout_stale || surface != state.surface ||
                           surface->w != state.surface_width || surface->h != state.surface_height;
-    if (relayout) lay_out(surface);
+    if (relayout && !lay_out(surface)) {
+        state.surface = nullptr;  // try again at the next frame
+        return false;
+    }
 
     pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
     const PictureRect& picture = state.picture;
@@ -209,54 +263,37 @@ bool draw_frame(const Frame& frame) {
     return true;
 }
 
-// Whether frame shows what canvas and registers hold. The registers first: when a palette
-// pass changed them, that is found in a few bytes.
-bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
-    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
-           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
-}
-
-// Shows frame number `frame` (due at tick_ns). When the program slept through the frame's
-// scan, its thread copies the frame at the retrace's end, before it runs on; that copy is
-// shown. Otherwise the memory is scanned as it stands, as the CRT would.
+// Shows emulated frame `frame` (due at tick_ns): the newest offer, once the one the program
+// promised for this frame is in or the presenter's patience is out.
 void present_frame(std::int64_t frame, std::int64_t tick_ns) {
-    if (!pc::in_graphics_mode() || !window_visible()) {
+    using presenter::Action;
+    presenter::Offer newest = newest_offer();
+    const presenter::Screen screen{window_visible(), state.drawn && !state.layout_stale && !state.screen_stale,
+                                   state.drawn_content};
+    const std::int64_t give_up = now_ns() + presenter::wait_patience_ns;
+    Action action;
+    while ((action = presenter::decide(frame, newest, state.promised.load(), now_ns() < give_up,
+                                       screen)) == Action::wait) {
+        sleep_until_ns(now_ns() + 50'000);
+        newest = newest_offer();
+    }
+    if (action == Action::hide) {
         record_frame(frame, tick_ns, pacing::Outcome::hidden, nullptr);
         return;
     }
-    if (state.idle_through.load() == frame) {
-        // Its copy is due now; give it up to 2 ms rather than race the program.
-        const std::int64_t give_up = now_ns() + 2'000'000;
-        while (state.cpu_scan_frame.load(std::memory_order_acquire) < frame && now_ns() < give_up)
-            sleep_until_ns(now_ns() + 50'000);
-    }
-    const int next = state.on_screen == 0 ? 1 : 0;
-    Frame& prepared = state.frames[next];
-    const Frame* shown = state.on_screen >= 0 && !state.layout_stale && !state.screen_stale
-                             ? &state.frames[state.on_screen]
-                             : nullptr;
-    bool same = false;
-    {
-        std::lock_guard guard(state.scan_lock);
-        if (state.cpu_scan_frame.load() >= frame) {
-            same = shown && same_content(*shown, state.scanned.canvas, state.scanned.registers);
-            if (!same) std::memcpy(&prepared, &state.scanned, sizeof prepared);
-        } else if (frame > state.last_presented || !shown) {
-            same = shown && same_content(*shown, video_memory, dac_registers);
-            if (!same) copy_live_frame(prepared);
-        } else {
-            same = true;  // shown already, at an earlier refresh tick
-        }
-    }
-    state.last_presented = frame;
-    if (same) {
-        record_frame(frame, tick_ns, pacing::Outcome::unchanged, shown);
+    if (action == Action::keep) {
+        record_frame(frame, tick_ns, pacing::Outcome::unchanged, &state.on_screen);
         return;
     }
-    if (!draw_frame(prepared)) return;
-    state.on_screen = next;
+    {
+        std::lock_guard guard(state.handover.lock);
+        std::memcpy(&state.on_screen, &state.handover.frame, sizeof state.on_screen);
+        state.drawn_content = state.handover.offer.content;
+    }
+    state.drawn = draw_frame(state.on_screen);
+    if (!state.drawn) return;
     state.screen_stale = false;
-    record_frame(frame, tick_ns, pacing::Outcome::drawn, &prepared);
+    record_frame(frame, tick_ns, pacing::Outcome::drawn, &state.on_screen);
 }
 
 // ---- Window ---------------------------------------------------------------------------------
@@ -268,8 +305,9 @@ void set_fullscreen(bool on) {
     state.layout_stale = true;
 }
 
-void apply_wanted_mode() {
-    const bool graphics = state.wanted_mode.load() == 0x13;
+// Shows the window in graphics mode and hides it in text mode, as the newest offer says.
+void follow_mode() {
+    const bool graphics = newest_offer().graphics;
     if (graphics == state.shown) return;
     if (graphics) {
         SDL_ShowWindow(state.window);
@@ -280,16 +318,12 @@ void apply_wanted_mode() {
     state.shown = graphics;
     state.minimised = false;
     state.layout_stale = true;
+    state.drawn = false;
 }
 
 void notify_input() {
     { std::lock_guard guard(state.input_lock); }
     state.input_ready.notify_all();
-}
-
-void end_by(Ending reason, int code) {
-    Ending expected = Ending::none;
-    if (state.ending.compare_exchange_strong(expected, reason)) state.exit_code = code;
 }
 
 void handle_key(const SDL_KeyboardEvent& key) {
@@ -324,7 +358,7 @@ void handle_key(const SDL_KeyboardEvent& key) {
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        end_by(Ending::window_closed, 255);
+        end_process(255);
         break;
     case SDL_KEYDOWN:
         handle_key(event.key);
@@ -332,7 +366,7 @@ void handle_event(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            end_by(Ending::window_closed, 255);
+            end_process(255);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             state.minimised = true;
@@ -360,86 +394,99 @@ void handle_event(const SDL_Event& event) {
     }
 }
 
-void act_on_signals() {
-    if (state.termination.load() != 0) end_by(Ending::signal, 255);
-    for (int n = state.interrupts.exchange(0); n > 0; --n) {
-        pc::push_ctrl_break();
-        notify_input();
-    }
-}
-
-// Handles the events that came in since the last tick (at most a frame ago), the signals,
-// and the program's mode switches.
+// Handles the events that came in since the last tick (at most a frame ago) and the
+// program's mode switches.
 void pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
-    act_on_signals();
-    apply_wanted_mode();
+    follow_mode();
 }
 
-// Ends the process with code once the terminal is restored. The display server takes the
-// window away with the connection. SDL's own teardown is left out on purpose: it sends the
-// window a last event while destroying it, and where a window manager has just closed the
-// window the server rejects that event and Xlib ends the process with code 1 instead.
-[[noreturn]] void end_process(int code) {
-    pc::console::stop();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
-}
-
-// The display thread: at each retrace's end (just after, once the program's thread has had
-// time to copy the frame it slept through) or at each tick of the refresh clock, events and
-// then a frame.
-constexpr std::int64_t scan_after_retrace_ns = 200'000;
-
+// The main thread: at each retrace's end (just after, once the program's thread has handed
+// the frame over) or at each tick of the refresh clock, events and then a frame.
 [[noreturn]] void run_display() {
-    using pacing::Presentation;
-    std::int64_t refresh_ticks = 0;
     const double refresh_ns = 1e9 / state.refresh_hz;
     std::int64_t frame = next_retrace_end_after(emulated_ns());
+    std::int64_t refresh_tick = presenter::next_refresh_tick(emulated_ns(), refresh_ns);
     for (;;) {
-        std::int64_t tick;
-        if (state.presentation == Presentation::at_retrace) {
-            tick = retrace_end_ns(frame) + scan_after_retrace_ns;
-        } else {
-            tick = std::int64_t(double(refresh_ticks) * refresh_ns);
-        }
-        sleep_until_ns(state.origin_ns + tick);
-        pump_events();
-        if (state.ending.load() != Ending::none) break;
-        if (state.presentation == Presentation::at_retrace) {
+        if (state.presentation == pacing::Presentation::at_retrace) {
+            sleep_until_ns(state.origin_ns + presenter::present_at_ns(frame));
+            pump_events();
             present_frame(frame, retrace_start_ns(frame));
-            // Frames whose time passed while this one was drawn are skipped, not queued.
-            const std::int64_t next = next_retrace_end_after(emulated_ns() - scan_after_retrace_ns);
+            const std::int64_t next = presenter::next_frame_to_present(frame, emulated_ns());
             for (std::int64_t missed = frame + 1; missed < next; ++missed)
                 record_frame(missed, retrace_start_ns(missed), pacing::Outcome::missed, nullptr);
             frame = next;
         } else {
-            // The newest frame whose retrace has ended.
-            const std::int64_t newest = next_retrace_end_after(emulated_ns()) - 1;
-            present_frame(newest, tick);
-            refresh_ticks = std::int64_t(double(emulated_ns()) / refresh_ns) + 1;
+            const std::int64_t tick = std::int64_t(double(refresh_tick) * refresh_ns);
+            sleep_until_ns(state.origin_ns + tick);
+            pump_events();
+            present_frame(presenter::newest_ended_frame(emulated_ns()), tick);
+            refresh_tick = presenter::next_refresh_tick(emulated_ns(), refresh_ns);
         }
     }
-    // The program's thread may still be running its own code: end without unwinding.
-    end_process(state.exit_code.load());
 }
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-void on_interrupt(int) { state.interrupts.fetch_add(1); }
-void on_termination(int signal_number) { state.termination.store(signal_number); }
+// A program started with a standard descriptor closed (`advert >&-`) would otherwise give it
+// to the display connection, and write its console into the X socket.
+void ensure_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
-void install_signal_handlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = on_interrupt;
-    sigaction(SIGINT, &action, nullptr);
-    action.sa_handler = on_termination;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+// The signal thread. SIGINT (^C typed in the terminal) is Ctrl-Break; SIGTERM and SIGHUP end
+// the program at once with 255, whatever the other threads are blocked in.
+[[noreturn]] void run_signals(sigset_t signals) {
+    for (;;) {
+        int number = 0;
+        if (sigwait(&signals, &number) != 0) continue;
+        if (number == SIGINT) {
+            pc::console::note_interrupt();
+            pc::push_ctrl_break();
+            notify_input();
+        } else {
+            end_process(255);
+        }
+    }
+}
+
+// Whether a Wayland compositor answers at `name`, tried before SDL, which would let libwayland
+// complain on the error output when it does not.
+bool wayland_answers(const char* name) {
+    char path[sizeof(sockaddr_un::sun_path)];
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    int length;
+    if (name[0] == '/')
+        length = std::snprintf(path, sizeof path, "%s", name);
+    else if (runtime && *runtime)
+        length = std::snprintf(path, sizeof path, "%s/%s", runtime, name);
+    else
+        return false;
+    if (length < 0 || std::size_t(length) >= sizeof path) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path, std::size_t(length) + 1);
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answered;
+}
+
+void on_window_gone() { end_process(255); }
+
+void on_display_lost(const char* display_name) {
+    std::fprintf(stderr, "%s: lost the connection to display %s\n", state.program_name, display_name);
+    end_process(1);
 }
 
 bool open_window() {
@@ -452,12 +499,17 @@ bool open_window() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool has_x11 = display && *display;
-    const bool has_wayland = wayland && *wayland;
+    const bool names_wayland = wayland && *wayland;
+    const bool has_wayland = names_wayland && wayland_answers(wayland);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (!chosen || !*chosen) {
         if (!has_x11 && !has_wayland) {
-            std::fprintf(stderr, "%s: cannot open a window: no display (is DISPLAY set?)\n",
-                         state.program_name);
+            if (names_wayland)
+                std::fprintf(stderr, "%s: cannot open a window: cannot connect to display %s\n",
+                             state.program_name, wayland);
+            else
+                std::fprintf(stderr, "%s: cannot open a window: no display (is DISPLAY set?)\n",
+                             state.program_name);
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 && has_wayland ? "x11,wayland"
@@ -485,11 +537,10 @@ bool open_window() {
     }
     SDL_SetWindowMinimumSize(state.window, 320, 240);
     SDL_StopTextInput();
+    watch_x11_connection(state.window, on_window_gone, on_display_lost);
+    std::snprintf(state.drawing_path, sizeof state.drawing_path,
+                  "CPU: converted and scaled into the window's surface");
     return true;
-}
-
-[[noreturn]] void park_forever() {
-    for (;;) pause();
 }
 
 void run_cpu(ProgramEntry entry) {
@@ -509,19 +560,20 @@ void set_presentation(Presentation presentation, double refresh_hz) {
     state.presentation = presentation;
     if (refresh_hz > 1.0) state.refresh_hz = refresh_hz;
 }
+void attach_log(Log* log) { state.log = log; }
 void start_recording() {
-    state.recording = false;
-    state.wait_records = 0;
-    state.frame_records = 0;
-    state.recording = true;
+    if (!state.log) return;
+    state.log->recording = false;
+    state.log->wait_count = 0;
+    state.log->frame_count = 0;
+    state.log->recording = true;
 }
-void stop_recording() { state.recording = false; }
-int wait_count() { return state.wait_records.load(std::memory_order_acquire); }
-const WaitRecord* waits() { return state.waits; }
-int frame_count() { return state.frame_records.load(std::memory_order_acquire); }
-const FrameRecord* frames() { return state.frame_log; }
+void stop_recording() {
+    if (state.log) state.log->recording = false;
+}
 std::int64_t monotonic_ns() { return now_ns(); }
 std::int64_t clock_origin_ns() { return state.origin_ns; }
+const char* drawing_path() { return state.drawing_path; }
 }  // namespace pacing
 
 }  // namespace window
@@ -533,23 +585,18 @@ using window::state;
 void set_video_mode(std::uint8_t mode) {
     if (mode != 0x13 && mode != 3) return;
     pc::note_video_mode(mode);
-    state.wanted_mode = mode;  // the display thread shows or hides the window at its next tick
+    // The presenter shows or hides the window at its next tick.
+    window::hand_over(window::next_retrace_end_after(window::emulated_ns()));
 }
 
 void wait_retrace_end() {
-    const std::int64_t called = window::emulated_ns();
-    const std::int64_t frame = window::next_retrace_end_after(called);
+    const std::int64_t frame = window::next_retrace_end_after(window::emulated_ns());
     const std::int64_t end = window::retrace_end_ns(frame);
-    // Idle since before this retrace began: memory stays exactly this frame until the wait
-    // ends, so the frame is copied for the display then, before the program touches it.
-    const bool idle_through = called < window::retrace_start_ns(frame) && pc::in_graphics_mode();
-    if (idle_through) state.idle_through.store(frame);
+    // Memory stays as it is until the wait ends; the frame is handed over then, before the
+    // program touches it, and the presenter expects it.
+    state.promised.store(frame);
     window::sleep_until_ns(state.origin_ns + end);
-    if (idle_through) {
-        std::lock_guard guard(state.scan_lock);
-        window::copy_live_frame(state.scanned);
-        state.cpu_scan_frame.store(frame, std::memory_order_release);
-    }
+    window::hand_over(frame);
     window::record_wait(frame, window::emulated_ns() - end);
 }
 
@@ -567,33 +614,24 @@ TimeOfDay time_of_day() {
                      std::uint8_t(now.tv_nsec / 10'000'000)};
 }
 
-void exit_process(std::uint8_t exit_code) {
-    if (std::this_thread::get_id() == state.main_thread) window::end_process(exit_code);
-    window::end_by(window::Ending::program, exit_code);  // acted on within a frame
-    window::park_forever();
-}
+void exit_process(std::uint8_t exit_code) { window::end_process(exit_code); }
 
 int run_program(ProgramEntry entry) {
+    window::ensure_standard_descriptors();
     state.program_name = program_invocation_short_name;
-    state.main_thread = std::this_thread::get_id();
-    window::install_signal_handlers();
-    if (!window::open_window()) return 1;
-    pc::console::start();
-    // Xlib ends the process through exit() when the X server goes away; the terminal is
-    // put back then too.
-    std::atexit([] { pc::console::stop(); });
-    state.origin_ns = window::now_ns();
-
-    // The program's thread leaves the three signals to this one, so they interrupt its waits.
-    sigset_t signals, previous;
+    // The three signals go to the signal thread alone; every thread started from here on,
+    // SDL's too, inherits the mask.
+    sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    std::thread cpu(window::run_cpu, entry);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    cpu.detach();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(window::run_signals, signals).detach();
+    if (!window::open_window()) return 1;
+    pc::console::start();
+    state.origin_ns = window::now_ns();
+    std::thread(window::run_cpu, entry).detach();
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // frames shown on time too
     window::run_display();
 }
@@ -601,6 +639,8 @@ int run_program(ProgramEntry entry) {
 namespace pc {
 
 void wait_for_input() {
+    // What the program shows while it waits is handed over now, and again at each wake-up.
+    window::hand_over(window::next_retrace_end_after(window::emulated_ns()));
     std::unique_lock lock(state.input_lock);
     state.input_ready.wait_for(lock, std::chrono::milliseconds(100),
                                [] { return pc::key_waiting() || pc::break_recorded(); });

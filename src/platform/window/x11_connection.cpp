@@ -1,0 +1,57 @@
+// The X connection's faults as ways out, through Xlib's error handlers.
+#include "platform/window/x11_connection.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+namespace platform::window {
+namespace {
+
+struct Watch {
+    ::Window window = 0;
+    void (*on_window_gone)() = nullptr;
+    void (*on_display_lost)(const char*) = nullptr;
+    char display_name[256] = "";
+};
+
+Watch watch;
+
+// Errors SDL expects it catches with handlers of its own around the request; any that reach
+// this one on the window mean it is gone. Others are ignored, as SDL's calls go on without them.
+int on_error(Display*, XErrorEvent* error) {
+    const bool on_window = error->resourceid == watch.window;
+    if (on_window && (error->error_code == BadWindow || error->error_code == BadDrawable))
+        watch.on_window_gone();
+    return 0;
+}
+
+// The connection is gone. A display that still answers closed this client alone.
+int on_io_error(Display*) {
+    if (Display* probe = XOpenDisplay(watch.display_name)) {
+        (void)probe;  // left open: the process ends now
+        watch.on_window_gone();
+    }
+    watch.on_display_lost(watch.display_name);
+    return 0;
+}
+
+}  // namespace
+
+void watch_x11_connection(SDL_Window* window, void (*on_window_gone)(),
+                          void (*on_display_lost)(const char* display_name)) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watch.window = info.info.x11.window;
+    watch.on_window_gone = on_window_gone;
+    watch.on_display_lost = on_display_lost;
+    std::snprintf(watch.display_name, sizeof watch.display_name, "%s",
+                  DisplayString(info.info.x11.display));
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+}
+
+}  // namespace platform::window
