@@ -31,6 +31,7 @@ struct DacEntry {
     std::uint8_t red;
     std::uint8_t green;
     std::uint8_t blue;
+    bool operator==(const DacEntry&) const = default;
 };
 
 // Video memory (the 64 KB graphics window at A000:0000; in mode 0x13 its first 64,000 bytes

@@ -63,16 +63,15 @@ Record play(const std::vector<Key>& keys, headless::Options options = {}) {
     return record;
 }
 
-bool same(DacEntry a, DacEntry b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 bool picture_black(const Registers& r) {
     for (int i = 2; i <= 255; ++i)
-        if (!same(r[std::size_t(i)], DacEntry{0, 0, 0})) return false;
+        if (r[std::size_t(i)] != DacEntry{0, 0, 0}) return false;
     return true;
 }
 // Registers 2..255 of `later` are those of `earlier` turned by `steps` places.
 bool rotated(const Registers& earlier, const Registers& later, int steps) {
     for (int i = 2; i <= 255; ++i)
-        if (!same(later[std::size_t(i)], earlier[std::size_t((i - 2 + steps) % 254 + 2)])) return false;
+        if (later[std::size_t(i)] != earlier[std::size_t((i - 2 + steps) % 254 + 2)]) return false;
     return true;
 }
 
@@ -118,7 +117,7 @@ TEST(AdvertRun, EachPhaseTakesItsRetraceWaitsAndEscEndsTheShow) {
         for (const Registers& r : run.registers) {
             logo.push_back(r[1].red);
             EXPECT_TRUE(r[1].red == r[1].green && r[1].green == r[1].blue) << "the logo is gray";
-            EXPECT_TRUE(same(r[0], DacEntry{0, 0, 0})) << "register 0 stays black";
+            EXPECT_TRUE(r[0] == (DacEntry{0, 0, 0})) << "register 0 stays black";
         }
         EXPECT_EQ(logo, expected_logo_levels(c.turns)) << c.what;
 

@@ -16,11 +16,8 @@ protected:
     }
 };
 
-bool operator_eq(DacEntry a, DacEntry b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 #define EXPECT_DAC(index, r, g, b)                                                          \
-    EXPECT_TRUE(operator_eq(display::read_dac_entry(index), DacEntry{r, g, b}))            \
+    EXPECT_TRUE(display::read_dac_entry(index) == (DacEntry{r, g, b}))                     \
         << "register " << (index) << " = (" << int(display::read_dac_entry(index).red) << ", " \
         << int(display::read_dac_entry(index).green) << ", "                                \
         << int(display::read_dac_entry(index).blue) << ")"
@@ -122,14 +119,14 @@ TEST_F(Display, RampPaletteIsSymmetricInEachRampAndRedDiffersOnlyInTheMiddle) {
     for (int i = 0; i < 256; ++i) {
         const DacEntry red = display::read_dac_entry(std::uint8_t(i));
         if (i >= 86 && i <= 170) {
-            EXPECT_TRUE(operator_eq(red, DacEntry{green[i].green, 0, 0})) << i;
+            EXPECT_TRUE(red == (DacEntry{green[i].green, 0, 0})) << i;
         } else {
-            EXPECT_TRUE(operator_eq(red, green[i])) << i;
+            EXPECT_TRUE(red == green[i]) << i;
         }
     }
     for (int base : {0, 85, 170})
         for (int k = 1; k <= 42; ++k)
-            EXPECT_TRUE(operator_eq(green[base + k], green[base + 86 - k])) << base + k;
+            EXPECT_TRUE(green[base + k] == green[base + 86 - k]) << base + k;
 }
 
 TEST(Retrace, EachWaitIsOneFrame) {

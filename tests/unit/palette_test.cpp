@@ -23,7 +23,6 @@ struct Rgb {
 bool same(DacEntry entry, Rgb rgb) {
     return entry.red == rgb.red && entry.green == rgb.green && entry.blue == rgb.blue;
 }
-bool same(DacEntry a, DacEntry b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 std::string show(DacEntry e) {
     return "(" + std::to_string(e.red) + ", " + std::to_string(e.green) + ", " + std::to_string(e.blue) + ")";
 }
@@ -65,16 +64,16 @@ TEST(Rotation, OneStepMovesEveryRampColourDownOneRegister) {
                       {212, {0, 0, 63}}, {254, {0, 0, 1}}, {255, {2, 2, 2}}, {1, {0, 0, 0}},
                       {0, {5, 6, 7}}},
                      "after one rotation");
-    for (int i = 2; i <= 254; ++i) ASSERT_TRUE(same(dac_registers[i], ramp[i + 1])) << i;
+    for (int i = 2; i <= 254; ++i) ASSERT_TRUE(dac_registers[i] == ramp[i + 1]) << i;
 }
 
 TEST(Rotation, TwoHundredFiftyFourStepsComeFullCircle) {
     start_with_ramp_palette();
     for (int step = 0; step < 254; ++step) palette::rotate_palette();
-    for (int i = 2; i <= 255; ++i) ASSERT_TRUE(same(dac_registers[i], ramp[i])) << i;
+    for (int i = 2; i <= 255; ++i) ASSERT_TRUE(dac_registers[i] == ramp[i]) << i;
     palette::rotate_palette();
     palette::rotate_palette();
-    for (int i = 2; i <= 253; ++i) ASSERT_TRUE(same(dac_registers[i], ramp[i + 2])) << i;
+    for (int i = 2; i <= 253; ++i) ASSERT_TRUE(dac_registers[i] == ramp[i + 2]) << i;
 }
 
 // The show loop on a ramp palette, ended by the keys given (BIOS words: scan code high byte).
@@ -119,7 +118,7 @@ TEST(ShowLoop, ReadsOneByteATurnUntilItReads27) {
         start_with_ramp_palette();
         const int turns = int(c.frames / 2);
         for (int i = 2; i <= 255; ++i)
-            ASSERT_TRUE(same(after[i], ramp[(i - 2 + turns) % 254 + 2])) << c.what << ", register " << i;
+            ASSERT_TRUE(after[i] == ramp[(i - 2 + turns) % 254 + 2]) << c.what << ", register " << i;
         EXPECT_TRUE(same(after[1], Rgb{0, 0, 0})) << c.what;
     }
 }
@@ -137,7 +136,7 @@ TEST(ShowLoop, RotatesOncePerTurnAndNeverEndsWithoutEsc) {
     start_with_ramp_palette();
     // Frame 501 begins turn 251: 250 rotations so far.
     for (int i = 2; i <= 255; ++i)
-        ASSERT_TRUE(same(at_end[i], ramp[(i - 2 + 250) % 254 + 2])) << i;
+        ASSERT_TRUE(at_end[i] == ramp[(i - 2 + 250) % 254 + 2]) << i;
     EXPECT_TRUE(same(at_end[1], Rgb{0, 0, 0}));
 }
 
@@ -204,7 +203,7 @@ TEST_F(Fades, PictureFadesInTowardTheTurningTargetWithSixExceptions) {
     expect_registers(dac_registers, {{0, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {29, 29, 29}}, {128, {0, 0, 32}}},
                      "after the fade-in");
     for (int i = 0; i <= 255; ++i)
-        ASSERT_TRUE(same(target_palette[i], ramp[(i + 64) % 256])) << "target turned by 64 places, entry " << i;
+        ASSERT_TRUE(target_palette[i] == ramp[(i + 64) % 256]) << "target turned by 64 places, entry " << i;
     struct Exception {
         int index;
         Rgb held, target;
@@ -221,7 +220,7 @@ TEST_F(Fades, PictureFadesInTowardTheTurningTargetWithSixExceptions) {
             EXPECT_TRUE(same(dac_registers[i], exception->held)) << i << " holds " << show(dac_registers[i]);
             EXPECT_TRUE(same(target_palette[i], exception->target)) << i << " aims at " << show(target_palette[i]);
         } else {
-            EXPECT_TRUE(same(dac_registers[i], target_palette[i]))
+            EXPECT_TRUE(dac_registers[i] == target_palette[i])
                 << i << ": " << show(dac_registers[i]) << " against " << show(target_palette[i]);
         }
     }
