@@ -353,8 +353,14 @@ def canvas_pixels(image, rect=None):
     return canvas
 
 
-def expand_6_to_8(v):
-    return (v << 2) | (v >> 4)
+# The DAC's 64 levels as the window shows them in 8 bits, written out (0 -> 0, 1 -> 4,
+# 32 -> 130, 63 -> 255), not computed, so the test shares no formula with the program.
+LEVEL_8BIT = (
+    0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+    65, 69, 73, 77, 81, 85, 89, 93, 97, 101, 105, 109, 113, 117, 121, 125,
+    130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+    195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+)
 
 
 def ramp_steps():
@@ -366,7 +372,7 @@ def ramp_colours(middle):
     ('red' or 'green'), as a set."""
     colours = set()
     for v in ramp_steps():
-        e = expand_6_to_8(v)
+        e = LEVEL_8BIT[v]
         colours.add((e, e, e))
         colours.add((0, 0, e))
         colours.add((e, 0, 0) if middle == "red" else (0, e, 0))
@@ -404,6 +410,23 @@ def after_last_clear(output):
     """The output written after the last clearing of the screen (ESC[2J)."""
     index = output.rfind(b"\x1b[2J")
     return output[index + 4:] if index >= 0 else output
+
+
+def check_ctrl_break(xvfb, path, wait_shown):
+    """Starts the program in a terminal, waits until wait_shown(xvfb, window) has seen its
+    picture and presses Ctrl+Pause in the window: it must end at once with 255, write nothing
+    of its own to the terminal (its "^C" goes onto the picture) and leave the terminal as it
+    was. Returns the program's terminal output."""
+    with TerminalProgram(path, xvfb.env()) as program:
+        window = find_window(xvfb, program)
+        wait_shown(xvfb, window)
+        press(xvfb, window, "ctrl+Pause")
+        code = program.wait()
+        output = program.text()
+        check(code == 255, f"exit code {code} after Ctrl+Pause, not 255: {output[-400:]!r}")
+        check(b"^C" not in output, "Ctrl+Pause in the window wrote ^C to the terminal")
+        check_terminal_restored(output)
+        return output
 
 
 def check_terminal_restored(output):

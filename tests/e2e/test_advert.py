@@ -109,15 +109,8 @@ def test(build_dir):
             check_closing_screen(program.text())
             h.check(program.terminal_settings() == settings, "the terminal's settings changed")
 
-        with h.TerminalProgram(advert, xvfb.env()) as program:
-            window = h.find_window(xvfb, program)
-            check_show_loop(xvfb, window)
-            h.press(xvfb, window, "ctrl+Pause")
-            code = program.wait()
-            h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255")
-            output = program.text()
-            h.check(b"Call" not in output, "Ctrl-Break in the show loop reached the closing screen")
-            h.check_terminal_restored(output)
+        output = h.check_ctrl_break(xvfb, advert, check_show_loop)
+        h.check(b"Call" not in output, "Ctrl-Break in the show loop reached the closing screen")
 
 
 if __name__ == "__main__":

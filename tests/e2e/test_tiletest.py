@@ -55,15 +55,8 @@ def test(build_dir):
             h.check_terminal_restored(output)
 
         # Ctrl+Pause is Ctrl-Break: exit code 255, straight from graphics mode.
-        with h.TerminalProgram(tiletest, xvfb.env()) as program:
-            window = h.find_window(xvfb, program)
-            shown_canvas(xvfb, window)
-            h.press(xvfb, window, "ctrl+Pause")
-            code = program.wait()
-            h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255: {program.text()!r}")
-            output = program.text()
-            h.check(b"\x1b[2J" not in output, "Ctrl-Break went through text mode")
-            h.check_terminal_restored(output)
+        output = h.check_ctrl_break(xvfb, tiletest, shown_canvas)
+        h.check(b"\x1b[2J" not in output, "Ctrl-Break went through text mode")
 
     # No display at all: one line on the error output and a non-zero exit, no crash.
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
