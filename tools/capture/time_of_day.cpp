@@ -1,32 +1,20 @@
 // Strict parsing of HH:MM:SS.CC and the local time of day.
 #include "time_of_day.h"
 
-#include <sys/time.h>
-
 #include <cstdio>
-#include <ctime>
 
 #include "errors.h"
+#include "platform/local_time.h"
 
 namespace capture {
 namespace {
-
-platform::TimeOfDay local_time_now() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return {std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
-            std::uint8_t(local.tm_sec > 59 ? 59 : local.tm_sec),  // a leap second reads 59
-            std::uint8_t(now.tv_usec / 10000)};
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 platform::TimeOfDay parse_time_of_day(const std::string& text) {
-    if (text == "now") return local_time_now();
+    if (text == "now") return platform::local_time_of_day();
 
     const std::string expected = "--time: expected HH:MM:SS.CC (such as 12:34:56.78) or now, got '" + text + "'";
     // Positions 2, 5 and 8 hold the separators, the others two digits per field.

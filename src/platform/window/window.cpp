@@ -40,6 +40,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/local_time.h"
 #include "platform/pc/frame.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
@@ -604,15 +605,7 @@ void delay(std::uint32_t delay_ms) {
     window::sleep_until_ns(window::now_ns() + std::int64_t(delay_ms) * 1'000'000);
 }
 
-TimeOfDay time_of_day() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local;
-    localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
-                     std::uint8_t(local.tm_sec > 59 ? 59 : local.tm_sec),
-                     std::uint8_t(now.tv_nsec / 10'000'000)};
-}
+TimeOfDay time_of_day() { return local_time_of_day(); }
 
 void exit_process(std::uint8_t exit_code) { window::end_process(exit_code); }
 
