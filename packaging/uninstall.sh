@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Removes what `make install` put in place (`make uninstall`): the files CMake listed in the
+# build folder's install_manifest.txt, under DESTDIR when one is set, and then this package's
+# own folders under share/ once they are empty. Folders other packages share are left alone.
+set -euo pipefail
+manifest="${1:?usage: uninstall.sh BUILD_DIR/install_manifest.txt}"
+destdir="${DESTDIR:-}"
+if [ ! -f "$manifest" ]; then
+  echo "uninstall: $manifest is missing: nothing was installed from this build folder" >&2
+  exit 1
+fi
+while IFS= read -r file || [ -n "$file" ]; do  # the list has no line break after its last file
+  [ -n "$file" ] || continue
+  if [ -e "$destdir$file" ] || [ -L "$destdir$file" ]; then
+    rm -f -- "$destdir$file"
+    echo "removed $destdir$file"
+  fi
+  dir="$(dirname "$file")"
+  while [[ "$dir" == */share/corvisham-advert || "$dir" == */share/corvisham-advert/* ]]; do
+    rmdir -- "$destdir$dir" 2>/dev/null || break
+    dir="$(dirname "$dir")"
+  done
+done < "$manifest"
