@@ -3,13 +3,14 @@ BUILD     ?= build
 ASAN      ?= build-sanitize
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+PREFIX    ?= /usr/local
 
 # Running needs only the two programs; tests, tools and benchmarks need more packages.
 RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON
 
 .PHONY: all deps deps-run build build-programs run tiletest test check sanitize bench \
-        docs-pictures clean
+        docs-pictures install uninstall deb clean
 
 all: build
 
@@ -53,5 +54,17 @@ bench: build
 docs-pictures: build
 	bash scripts/make-docs-pictures.sh $(BUILD)
 
+# Installs under PREFIX (default /usr/local), inside DESTDIR when one is given; `make uninstall`
+# (with the same DESTDIR) removes it again. `make deb` builds the Debian package in build-deb/
+# and checks it with lintian.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" bash packaging/uninstall.sh $(BUILD)/install_manifest.txt
+
+deb: deps
+	bash packaging/build-deb.sh build-deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) build-deb
