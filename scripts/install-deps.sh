@@ -17,6 +17,9 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
   openbox xauth                        # a window manager there; xvfb-run for the pacing report
+  debhelper dpkg-dev lintian           # the Debian package and its checks
+  mandoc man-db                        # the manual pages' checks
+  desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
 )
 
 case "$group" in

@@ -1,0 +1,154 @@
+"""An install into a temporary DESTDIR, run from there: every file in its place (icons at their
+sizes), advert-capture's --help and a capture, tiletest in Xvfb, advert through its desktop
+entry's command line to the closing screen and its prompt, then the uninstall removing it all."""
+
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import harness as h  # noqa: E402
+import test_tiletest  # noqa: E402
+
+PREFIX = "/usr"
+APP_ID = "org.corvisham.Advert"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+EXPECTED = (["bin/advert", "bin/tiletest", "bin/advert-capture",
+             "share/man/man6/advert.6", "share/man/man6/tiletest.6",
+             "share/man/man1/advert-capture.1",
+             f"share/applications/{APP_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml"]
+            + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES])
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    h.check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            timeout=h.TIMEOUT, **kwargs)
+    text = result.stdout.decode(errors="replace")
+    h.check(result.returncode == 0, f"{shlex.join(command)} exited with {result.returncode}:\n{text}")
+    return text
+
+
+def installed_files(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root)
+                  for d, _, files in os.walk(root) for f in files)
+
+
+def check_layout(root):
+    usr = os.path.join(root, PREFIX.lstrip("/"))
+    files = installed_files(usr)
+    missing = [f for f in EXPECTED if f not in files]
+    h.check(not missing, f"not installed: {missing}; installed: {files}")
+    for program in ("advert", "tiletest", "advert-capture"):
+        h.check(os.access(os.path.join(usr, "bin", program), os.X_OK), f"bin/{program} is not executable")
+    for size in ICON_SIZES:
+        icon = os.path.join(usr, f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png")
+        h.check(png_size(icon) == (size, size), f"the {size}x{size} icon is {png_size(icon)}")
+    print("installed:\n  " + "\n  ".join(files))
+    return usr
+
+
+def check_capture(usr, work):
+    capture = os.path.join(usr, "bin", "advert-capture")
+    text = run([capture, "--help"])
+    h.check(text.startswith("Usage: advert-capture"), f"--help said {text[:200]!r}")
+    still = os.path.join(work, "show.png")
+    run([capture, "--time", "07:15:00.42", "--still", f"show:{still}"])
+    h.check(png_size(still) == (320, 200), f"the installed capture wrote a {png_size(still)} still")
+
+
+def desktop_command(usr):
+    with open(os.path.join(usr, f"share/applications/{APP_ID}.desktop")) as f:
+        entries = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line and not line.startswith("#"))
+    h.check(entries.get("Terminal") == "true", "the desktop entry does not ask for a terminal")
+    h.check(entries.get("Icon") == APP_ID, f"the desktop entry's icon is {entries.get('Icon')!r}")
+    return shlex.split(entries["Exec"])
+
+
+def find_window_by_name(xvfb, program, name):
+    def search():
+        h.check(program.running(), f"the launcher ended before a window opened: {program.text()[-400:]!r}")
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                                env=xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=h.TIMEOUT)
+        ids = result.stdout.split()
+        return int(ids[0]) if ids else None
+    return h.wait_until(search, what=f"a window named {name}")
+
+
+def check_programs_in_x(usr, work):
+    env_path = os.path.join(usr, "bin") + os.pathsep + os.environ.get("PATH", "")
+    with h.Xvfb() as xvfb:
+        env = xvfb.env()
+        env["PATH"] = env_path
+
+        tiletest = os.path.join(usr, "bin", "tiletest")
+        with h.TerminalProgram(tiletest, env) as program:
+            window = h.find_window(xvfb, program)
+            test_tiletest.check_tile(test_tiletest.shown_canvas(xvfb, window))
+            h.press(xvfb, window, "x")
+            code = program.wait()
+            h.check(code == 0, f"the installed tiletest ended with {code} after a key, not 0")
+
+        # What a user who starts advert from the menu gets: the terminal the desktop opens
+        # keeps the closing screen in view until Enter.
+        launcher = os.path.join(work, "launch")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\nexec " + shlex.join(desktop_command(usr)) + "\n")
+        os.chmod(launcher, 0o755)
+        with h.TerminalProgram(launcher, env) as program:
+            window = find_window_by_name(xvfb, program, "advert")
+            h.press(xvfb, window, "Escape")
+            h.wait_until(lambda: b"Press Enter to close." in program.output,
+                         what="the prompt after the closing screen")
+            text = program.text()
+            h.check(b"Call " in text and b"Corvisham BBS" in text,
+                    f"the closing screen is not above the prompt: {text[-600:]!r}")
+            h.check(program.running(), "the terminal's command ended before Enter")
+            program.type(b"\r")
+            code = program.wait()
+            h.check(code == 0, f"the desktop entry's command ended with {code} after Enter")
+
+
+def test(build_dir):
+    work = tempfile.mkdtemp(prefix="advert-install-")
+    manifest = os.path.join(build_dir, "install_manifest.txt")
+    saved = manifest + ".before-test"
+    had_manifest = os.path.exists(manifest)
+    if had_manifest:  # the user's own `make install` record survives the test
+        shutil.copy2(manifest, saved)
+    try:
+        root = os.path.join(work, "root")
+        env = dict(os.environ, DESTDIR=root)
+        run(["cmake", "--install", build_dir, "--prefix", PREFIX], env=env)
+        usr = check_layout(root)
+        check_capture(usr, work)
+        check_programs_in_x(usr, work)
+
+        print(run(["bash", os.path.join(SOURCE, "packaging", "uninstall.sh"), manifest], env=env))
+        left = installed_files(root)
+        h.check(not left, f"left after the uninstall: {left}")
+        dirs = [d for d, _, _ in os.walk(root) if "corvisham-advert" in d]
+        h.check(not dirs, f"folders left after the uninstall: {dirs}")
+    finally:
+        if had_manifest:
+            os.replace(saved, manifest)
+        elif os.path.exists(manifest):
+            os.remove(manifest)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    h.run_test(test)

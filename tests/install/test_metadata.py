@@ -1,0 +1,53 @@
+"""The desktop entry and the AppStream metadata pass their validators (desktop-file-validate,
+appstreamcli validate --strict) and agree with each other, and the package's version in
+debian/changelog is the one the metadata's newest release and the manual pages give."""
+
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import harness as h  # noqa: E402
+
+APP_ID = "org.corvisham.Advert"
+DESKTOP = os.path.join(SOURCE, "packaging", f"{APP_ID}.desktop")
+METAINFO = os.path.join(SOURCE, "packaging", f"{APP_ID}.metainfo.xml")
+
+
+def validate(*command):
+    result = subprocess.run(list(command), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    text = result.stdout.decode(errors="replace")
+    print(f"$ {' '.join(command)}\n{text}")
+    h.check(result.returncode == 0, f"{command[0]} failed:\n{text}")
+
+
+def test(_build_dir):
+    validate("desktop-file-validate", DESKTOP)
+    validate("appstreamcli", "validate", "--no-net", "--strict", METAINFO)
+
+    with open(DESKTOP, encoding="utf-8") as f:
+        entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line and not line.startswith("#"))
+    component = ElementTree.parse(METAINFO).getroot()
+    h.check(component.findtext("id") == APP_ID, f"the metadata's id is {component.findtext('id')!r}")
+    h.check(entry.get("Icon") == APP_ID, f"the desktop entry's icon is {entry.get('Icon')!r}")
+    launchable = component.findtext("launchable[@type='desktop-id']")
+    h.check(launchable == os.path.basename(DESKTOP), f"the metadata launches {launchable!r}")
+    binaries = {b.text for b in component.iter("binary")}
+    h.check(binaries == {"advert", "tiletest", "advert-capture"}, f"the metadata provides {binaries}")
+
+    with open(os.path.join(SOURCE, "debian", "changelog"), encoding="utf-8") as f:
+        version = re.match(r"corvisham-advert \(([^)-]+)", f.readline()).group(1)
+    release = component.find("releases/release").get("version")
+    h.check(release == version, f"the metadata's newest release is {release}, the package {version}")
+    for page in ("advert.6", "tiletest.6", "advert-capture.1"):
+        with open(os.path.join(SOURCE, "man", page), encoding="utf-8") as f:
+            th = next(line for line in f if line.startswith(".TH"))
+        h.check(f'"corvisham-advert {version}"' in th, f"{page} is headed {th.strip()!r}, not version {version}")
+
+
+if __name__ == "__main__":
+    h.run_test(test)
