@@ -7,10 +7,10 @@ PREFIX    ?= /usr/local
 
 # Running needs only the two programs; tests, tools and benchmarks need more packages.
 RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
-FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON
+FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 
 .PHONY: all deps deps-run build build-programs run tiletest test check sanitize bench \
-        docs-pictures install uninstall deb clean
+        docs-pictures install uninstall deb clean web web-serve
 
 all: build
 
@@ -46,6 +46,15 @@ sanitize: deps
 	  -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The web page in $(BUILD)/web: both programs in WebAssembly, for any static file host.
+web: deps
+	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target web
+
+web-serve: web
+	@echo "Serving $(BUILD)/web/ at http://127.0.0.1:8000/ (tiletest: /tiletest.html); Ctrl+C stops"
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/web
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

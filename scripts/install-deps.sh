@@ -20,6 +20,8 @@ test_packages=(
   debhelper dpkg-dev lintian           # the Debian package and its checks
   mandoc man-db                        # the manual pages' checks
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
+  emscripten nodejs                    # the web page: the programs in WebAssembly
+  chromium                             # the web page's tests, in headless Chromium
 )
 
 case "$group" in
