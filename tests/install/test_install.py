@@ -1,5 +1,5 @@
 """An install into a temporary DESTDIR, run from there: every file in its place (icons at their
-sizes), advert-capture's --help and a capture, tiletest in Xvfb, advert through its desktop
+sizes, the DOS programs and the web site when they were built), advert-capture's --help and a capture, tiletest in Xvfb, advert through its desktop
 entry's command line to the closing screen and its prompt, then the uninstall removing it all."""
 
 import os
@@ -46,10 +46,20 @@ def installed_files(root):
                   for d, _, files in os.walk(root) for f in files)
 
 
-def check_layout(root):
+def built_elsewhere(build_dir):
+    """The DOS programs and the web site, where `make dos` and `make web` made them."""
+    expected = [f"share/corvisham-advert/dos/{name}" for name in ("ADVERT.COM", "TILETEST.COM")
+                if os.path.exists(os.path.join(build_dir, "dos", name))]
+    web = os.path.join(build_dir, "web")
+    if os.path.isdir(web):
+        expected += [os.path.join("share/corvisham-advert/web", f) for f in installed_files(web)]
+    return expected
+
+
+def check_layout(root, build_dir):
     usr = os.path.join(root, PREFIX.lstrip("/"))
     files = installed_files(usr)
-    missing = [f for f in EXPECTED if f not in files]
+    missing = [f for f in EXPECTED + built_elsewhere(build_dir) if f not in files]
     h.check(not missing, f"not installed: {missing}; installed: {files}")
     for program in ("advert", "tiletest", "advert-capture"):
         h.check(os.access(os.path.join(usr, "bin", program), os.X_OK), f"bin/{program} is not executable")
@@ -133,7 +143,7 @@ def test(build_dir):
         root = os.path.join(work, "root")
         env = dict(os.environ, DESTDIR=root)
         run(["cmake", "--install", build_dir, "--prefix", PREFIX], env=env)
-        usr = check_layout(root)
+        usr = check_layout(root, build_dir)
         check_capture(usr, work)
         check_programs_in_x(usr, work)
 
