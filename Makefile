@@ -1,6 +1,7 @@
 # Wraps CMake: `make run` builds and runs advert, `make test` builds and runs every test.
 BUILD     ?= build
 ASAN      ?= build-sanitize
+TSAN      ?= build-tsan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 PREFIX    ?= /usr/local
@@ -9,8 +10,8 @@ PREFIX    ?= /usr/local
 RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 
-.PHONY: all deps deps-run build build-programs run tiletest test check sanitize bench \
-        docs-pictures install uninstall deb clean web web-serve
+.PHONY: all deps deps-run build build-programs run tiletest test check sanitize thread-sanitize \
+        bench docs-pictures install uninstall deb clean web web-serve
 
 all: build
 
@@ -35,8 +36,9 @@ tiletest: build-programs
 	./$(BUILD)/tiletest
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: check sanitize
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's
+# end-to-end tests under ThreadSanitizer.
+test: check sanitize thread-sanitize
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -55,6 +57,14 @@ web: deps
 web-serve: web
 	@echo "Serving $(BUILD)/web/ at http://127.0.0.1:8000/ (tiletest: /tiletest.html); Ctrl+C stops"
 	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/web
+
+# The threaded window backend under ThreadSanitizer, through its end-to-end tests: any race
+# report ends the program with a code the tests do not expect.
+thread-sanitize: deps
+	cmake -S . -B $(TSAN) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
+	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L window
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -76,4 +86,4 @@ deb: deps
 	bash packaging/build-deb.sh build-deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-deb
+	rm -rf $(BUILD) $(ASAN) $(TSAN) build-deb

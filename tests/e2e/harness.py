@@ -151,20 +151,24 @@ class TerminalProgram:
     """A program whose standard input and output are a pseudo-terminal of 80 x 25 (its
     controlling terminal, so ^C typed there reaches it as SIGINT); all output is kept."""
 
-    def __init__(self, path, env, stderr_apart=False):
+    def __init__(self, path, env, stderr_apart=False, term="xterm", stdout_closed=False):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = dict(env)
-        env["TERM"] = "xterm"
+        env["TERM"] = term
         self.stderr_pipe = None
         stderr = slave
         if stderr_apart:
             self.stderr_pipe = subprocess.PIPE
             stderr = subprocess.PIPE
+
+        def start_in_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if stdout_closed:  # as the shell's `>&-`
+                os.close(1)
         self.process = subprocess.Popen(
             [path], stdin=slave, stdout=slave, stderr=stderr, env=env, close_fds=True,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            start_new_session=True, preexec_fn=start_in_terminal)
         os.close(slave)
         self.master = master
         self.output = bytearray()

@@ -61,7 +61,7 @@ void stop() {
         std::fputs("\033[0m\033[?25h", stdout);
     }
     // The shell's prompt on a line of its own, not after the terminal's ^C.
-    if (terminal.echo_mid_line) std::fputs("\r\n", stdout);
+    if (terminal.echo_mid_line) std::fputc('\n', stdout);
     std::fflush(stdout);
     terminal.stopped = true;
 }
