@@ -3,12 +3,14 @@
 #include "capture.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
 
 #include "console_font.h"
 #include "errors.h"
 #include "gif_writer.h"
+#include "interruption.h"
 #include "palette_log.h"
 #include "png_writer.h"
 #include "text_screen.h"
@@ -41,7 +43,7 @@ FrameRange resolve_gif_range(const GifRequest& gif, const RunShape& shape) {
     }
     const FrameRange range{resolve_frame(gif.from, shape, "--from"), resolve_frame(gif.to, shape, "--to")};
     if (range.from > range.to)
-        throw CaptureError("--from " + gif.from.text + " comes after --to " + gif.to.text);
+        throw CaptureError("--from " + shown(gif.from.text) + " comes after --to " + shown(gif.to.text));
     return range;
 }
 
@@ -50,13 +52,15 @@ std::string run_description(const CaptureOptions& options) {
            format_time_of_day(options.run.time) + ", key at frame " + std::to_string(options.run.key_frame);
 }
 
-// Records the GIF's pictures: frames are taken in groups of step, and each group is shown
-// by its last frame, so the range always ends on its own last frame (advert's final black
-// with the pause). A last group shorter than step joins the one before.
+// Samples the GIF's pictures and hands them to the writer as they come: frames are taken in
+// groups of step, and each group is shown by its last frame, so the range always ends on its
+// own last frame (advert's final black with the pause). A last group shorter than step joins
+// the one before.
 class GifSampler {
 public:
-    GifSampler(FrameRange range, std::uint64_t step)
-        : range_(range), step_(step), groups_(std::max<std::uint64_t>(1, (range.to - range.from + 1) / step)) {}
+    GifSampler(FrameRange range, std::uint64_t step, GifWriter& writer)
+        : range_(range), step_(step), groups_(std::max<std::uint64_t>(1, (range.to - range.from + 1) / step)),
+          writer_(writer) {}
 
     void on_retrace(std::uint64_t frame, std::uint64_t pause_ms) {
         if (frame < range_.from || frame > range_.to) return;
@@ -65,28 +69,38 @@ public:
         const std::uint64_t group = std::min((frame - range_.from) / step_, groups_ - 1);
         const std::uint64_t group_end = group == groups_ - 1 ? range_.to : range_.from + (group + 1) * step_ - 1;
         if (frame != group_end) return;
-        recorder_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
+        writer_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
         group_ = {};
     }
-    const std::vector<GifPicture>& pictures() const { return recorder_.pictures(); }
 
 private:
     FrameRange range_;
     std::uint64_t step_;
     std::uint64_t groups_;
     Duration group_;  // the frames of the group so far
-    GifRecorder recorder_;
+    GifWriter& writer_;
 };
 
 void write_text_file(const std::string& text, OutputFile& file) {
-    std::fwrite(text.data(), 1, text.size(), file.stream());
+    std::fwrite(text.data(), 1, text.size(), file.open());
     file.close();
+}
+
+// One file under two names would keep only one of its outputs.
+void refuse_same_files(const std::vector<OutputFile*>& files) {
+    std::map<FileIdentity, const OutputFile*> seen;
+    for (const OutputFile* file : files) {
+        const auto [first, added] = seen.emplace(file->identity(), file);
+        if (!added)
+            throw UsageError(shown(first->second->path()) + " and " + shown(file->path()) +
+                             " are the same file, given as two outputs");
+    }
 }
 
 }  // namespace
 
 void run_capture(const CaptureOptions& options, Progress& progress) {
-    // Every output file is made first, so that an unwritable one fails before any work.
+    // Every output is checked first, so that one that cannot be written fails before any work.
     std::vector<std::unique_ptr<OutputFile>> stills;
     for (const StillRequest& still : options.stills) stills.push_back(std::make_unique<OutputFile>(still.path));
     std::unique_ptr<OutputFile> gif_file, log_file, closing_png_file, closing_text_file;
@@ -94,6 +108,11 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
     if (!options.palette_log.empty()) log_file = std::make_unique<OutputFile>(options.palette_log);
     if (!options.closing_png.empty()) closing_png_file = std::make_unique<OutputFile>(options.closing_png);
     if (!options.closing_text.empty()) closing_text_file = std::make_unique<OutputFile>(options.closing_text);
+    std::vector<OutputFile*> files;
+    for (auto& still : stills) files.push_back(still.get());
+    for (auto* file : {gif_file.get(), log_file.get(), closing_png_file.get(), closing_text_file.get()})
+        if (file) files.push_back(file);
+    refuse_same_files(files);
     ConsoleFont font;
     if (closing_png_file) font = load_console_font(options.font);
 
@@ -103,45 +122,60 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
     std::multimap<std::uint64_t, std::size_t> still_frames;  // frame -> index into stills
     for (std::size_t i = 0; i < options.stills.size(); ++i)
         still_frames.emplace(resolve_frame(options.stills[i].frame, shape, "--still"), i);
-    std::vector<IndexedImage> still_images(options.stills.size());
+    std::unique_ptr<GifWriter> gif_writer;
     std::unique_ptr<GifSampler> gif;
-    if (options.gif) gif = std::make_unique<GifSampler>(resolve_gif_range(*options.gif, shape), options.gif->step);
-    if (log_file) write_palette_log_header(log_file->stream(), run_description(options));
+    if (options.gif) {
+        const FrameRange range = resolve_gif_range(*options.gif, shape);
+        gif_writer = std::make_unique<GifWriter>(*gif_file, options.gif->size);
+        gif = std::make_unique<GifSampler>(range, options.gif->step, *gif_writer);
+    }
+    // The streams written during the run are opened now; a still's file when its frame comes.
+    if (gif_file) gif_file->open();
+    if (log_file) write_palette_log_header(log_file->open(), run_description(options));
 
-    // The observer only copies and appends; nothing in it throws but an allocation failure.
+    // Exceptions cannot pass through the program, so the observer keeps the first failure and
+    // does nothing more; it is thrown once the run is over.
+    std::exception_ptr failure;
     std::uint64_t pause_ms = 0;
     headless::Observer observer;
     observer.on_delay = [&pause_ms](std::uint32_t delay_ms) { pause_ms += delay_ms; };
     observer.on_retrace = [&](std::uint64_t frame) {
-        if (frame % 256 == 0)
+        if (failure) return;
+        try {
             progress.update("frame " + std::to_string(frame) + " of " + std::to_string(shape.last_frame));
-        if (log_file) write_palette_log_line(log_file->stream(), frame, platform::dac_registers);
-        for (auto [at, end] = still_frames.equal_range(frame); at != end; ++at)
-            still_images[at->second] = graphics_screen_image(platform::video_memory, platform::dac_registers);
-        if (gif) gif->on_retrace(frame, pause_ms);
+            if (log_file) write_palette_log_line(log_file->stream(), frame, platform::dac_registers);
+            for (auto [at, end] = still_frames.equal_range(frame); at != end; ++at) {
+                OutputFile& file = *stills[at->second];
+                file.open();
+                write_png(scale_image(graphics_screen_image(platform::video_memory, platform::dac_registers),
+                                      options.still_scale),
+                          file);
+            }
+            if (gif) gif->on_retrace(frame, pause_ms);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         pause_ms = 0;
     };
     run_headless(options.run, observer);
+    if (failure) std::rethrow_exception(failure);
     if (headless::frame() != shape.last_frame)
         throw CaptureError("the second run took " + std::to_string(headless::frame()) + " frames, the first " +
                            std::to_string(shape.last_frame));
 
-    for (std::size_t i = 0; i < stills.size(); ++i) write_png(scale_image(still_images[i], options.still_scale), *stills[i]);
     if (closing_png_file) {
         const IndexedImage screen = render_text_screen(headless::text_screen(), font);
+        closing_png_file->open();
         write_png(scale_image(screen, {options.closing_scale, options.closing_scale}), *closing_png_file);
     }
     if (closing_text_file) write_text_file(text_screen_lines(headless::text_screen()), *closing_text_file);
     if (log_file) log_file->close();
-    if (gif)
-        write_gif(gif->pictures(), options.gif->scale, *gif_file, [&progress](std::size_t done, std::size_t total) {
-            progress.update("GIF picture " + std::to_string(done) + " of " + std::to_string(total));
-        });
+    if (gif_writer) gif_writer->finish();
 
-    // All written: only now does any output take its name.
-    for (auto& still : stills) still->commit();
-    for (auto* file : {gif_file.get(), log_file.get(), closing_png_file.get(), closing_text_file.get()})
-        if (file) file->commit();
+    // All written: only now does any output take its name, all of them before a signal can
+    // end the process.
+    const interruption::Held held;
+    for (OutputFile* file : files) file->commit();
 }
 
 }  // namespace capture

@@ -15,18 +15,27 @@
 namespace capture {
 namespace {
 
+// The largest PSF font worth reading: 512 glyphs of 32 x 32 with a Unicode table take about
+// 80 KB, so a file (or its unzipped contents) larger than this is no console font.
+constexpr std::size_t largest_font_bytes = 1 << 20;
+
 std::vector<std::uint8_t> read_whole_file(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file)
-        throw CaptureError("cannot read the console font " + path +
+        throw CaptureError("cannot read the console font " + shown(path) +
                            " (install the Debian package console-setup-linux, or give --font FILE)");
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[16384];
     int count = 0;
-    while ((count = gzread(file, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + count);
+    while (data.size() <= largest_font_bytes && (count = gzread(file, buffer, sizeof buffer)) > 0)
+        data.insert(data.end(), buffer, buffer + count);
     const bool failed = count < 0;
     gzclose(file);
-    if (failed || data.empty()) throw CaptureError("cannot read the console font " + path + ": not a readable font file");
+    if (data.size() > largest_font_bytes)
+        throw CaptureError("cannot read the console font " + shown(path) + ": larger than " +
+                           std::to_string(largest_font_bytes >> 20) + " MiB, so not a console font");
+    if (failed || data.empty())
+        throw CaptureError("cannot read the console font " + shown(path) + ": not a readable font file");
     return data;
 }
 
@@ -127,7 +136,7 @@ ConsoleFont load_console_font(const std::string& path) {
         else
             throw CaptureError("not a PSF font");
     } catch (const CaptureError& error) {
-        throw CaptureError("cannot read the console font " + path + ": " + error.what());
+        throw CaptureError("cannot read the console font " + shown(path) + ": " + error.what());
     }
     return font;
 }

@@ -16,4 +16,11 @@ struct CaptureError : std::runtime_error {
     explicit CaptureError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A user's text as a message shows it: control characters as \n, \t or \xHH, so that the
+// message stays on one line, and anything longer than 60 characters shortened in the middle.
+std::string shown(const std::string& text);
+
+// Called by main on every message before printing it: control characters escaped as above.
+std::string one_line(const std::string& message);
+
 }  // namespace capture

@@ -8,15 +8,17 @@ namespace {
 
 constexpr std::uint64_t largest_count = 1'000'000'000;
 
-// Decimal digits only: no sign, no blanks. False when malformed or too large.
-bool read_decimal(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 10) return false;
+enum class Decimal { ok, malformed, too_large };
+
+// Decimal digits only: no sign, no blanks.
+Decimal read_decimal(const std::string& text, std::uint64_t& value) {
+    if (text.empty()) return Decimal::malformed;
     value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + std::uint64_t(c - '0');
+        if (c < '0' || c > '9') return Decimal::malformed;
+        if (value <= largest_count) value = value * 10 + std::uint64_t(c - '0');  // stops growing once too large
     }
-    return value <= largest_count;
+    return value <= largest_count ? Decimal::ok : Decimal::too_large;
 }
 
 }  // namespace
@@ -24,11 +26,12 @@ bool read_decimal(const std::string& text, std::uint64_t& value) {
 std::uint64_t parse_count(const std::string& text, const std::string& option, std::uint64_t minimum,
                           std::uint64_t maximum) {
     std::uint64_t value = 0;
-    if (!read_decimal(text, value))
-        throw UsageError(option + ": expected a whole number, got '" + text + "'");
-    if (value < minimum || value > maximum)
-        throw UsageError(option + ": must be " + std::to_string(minimum) + ".." + std::to_string(maximum) +
-                         ", got " + text);
+    const Decimal read = read_decimal(text, value);
+    if (read == Decimal::malformed)
+        throw UsageError(option + ": expected a whole number, got '" + shown(text) + "'");
+    if (read == Decimal::too_large || value < minimum || value > maximum)
+        throw UsageError(option + ": must be " + std::to_string(minimum) + ".." + std::to_string(maximum) + ", got " +
+                         shown(text) + (read == Decimal::too_large || value > maximum ? " (too large)" : " (too small)"));
     return value;
 }
 
@@ -45,14 +48,19 @@ FrameRef parse_frame_ref(const std::string& text, const std::string& option) {
         }
     }
     std::uint64_t value = 0;
-    const std::string malformed =
-        option + ": expected a frame number (from 1), show, last, show+N or last-N, got '" + text + "'";
+    auto check = [&](Decimal read) {
+        if (read == Decimal::malformed)
+            throw UsageError(option + ": expected a frame number (from 1), show, last, show+N or last-N, got '" +
+                             shown(text) + "'");
+        if (read == Decimal::too_large)
+            throw UsageError(option + ": " + shown(text) + " is too large");
+    };
     if (ref.anchor == FrameRef::Anchor::number) {
-        if (!read_decimal(rest, value)) throw UsageError(malformed);
+        check(read_decimal(rest, value));
         if (value == 0) throw UsageError(option + ": frames count from 1, got 0");
         ref.offset = std::int64_t(value);
     } else if (!rest.empty()) {
-        if ((rest[0] != '+' && rest[0] != '-') || !read_decimal(rest.substr(1), value)) throw UsageError(malformed);
+        check(rest[0] != '+' && rest[0] != '-' ? Decimal::malformed : read_decimal(rest.substr(1), value));
         ref.offset = rest[0] == '+' ? std::int64_t(value) : -std::int64_t(value);
     }
     return ref;
@@ -63,9 +71,9 @@ std::uint64_t resolve_frame(const FrameRef& ref, const RunShape& shape, const st
     if (ref.anchor == FrameRef::Anchor::show) frame += std::int64_t(shape.show_frame);
     if (ref.anchor == FrameRef::Anchor::last) frame += std::int64_t(shape.last_frame);
     if (shape.last_frame == 0)
-        throw CaptureError(option + ": this run ends before its first retrace, so it has no frame " + ref.text);
+        throw CaptureError(option + ": this run ends before its first retrace, so it has no frame " + shown(ref.text));
     if (frame < 1 || std::uint64_t(frame) > shape.last_frame)
-        throw CaptureError(option + ": frame " + ref.text + (ref.anchor == FrameRef::Anchor::number ? "" : " (" + std::to_string(frame) + ")") +
+        throw CaptureError(option + ": frame " + shown(ref.text) + (ref.anchor == FrameRef::Anchor::number ? "" : " (" + std::to_string(frame) + ")") +
                            " is outside this run, which has frames 1.." + std::to_string(shape.last_frame));
     return std::uint64_t(frame);
 }

@@ -20,16 +20,19 @@ std::uint64_t rounded_centiseconds(Duration duration) {
     return round_to_centiseconds(duration.frames * per_frame + duration.pause_ms * per_ms);
 }
 
+std::uint64_t GifClock::next_delay(Duration duration) {
+    elapsed_ += duration.frames * per_frame + duration.pause_ms * per_ms;
+    const std::uint64_t end = round_to_centiseconds(elapsed_);
+    const std::uint64_t delay = end - emitted_;
+    emitted_ = end;
+    return delay;
+}
+
 std::vector<std::uint64_t> gif_delays_centiseconds(const std::vector<Duration>& durations) {
+    GifClock clock;
     std::vector<std::uint64_t> delays;
     delays.reserve(durations.size());
-    std::uint64_t elapsed = 0, emitted = 0;
-    for (const Duration& duration : durations) {
-        elapsed += duration.frames * per_frame + duration.pause_ms * per_ms;
-        const std::uint64_t end = round_to_centiseconds(elapsed);
-        delays.push_back(end - emitted);
-        emitted = end;
-    }
+    for (const Duration& duration : durations) delays.push_back(clock.next_delay(duration));
     return delays;
 }
 

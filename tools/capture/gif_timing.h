@@ -17,10 +17,21 @@ struct Duration {
 // The ideal length of a duration in hundredths of a second, rounded to the nearest.
 std::uint64_t rounded_centiseconds(Duration duration);
 
-// Called by the GIF writer. Delay k is the rounded end of pictures 0..k minus the rounded end
-// of pictures 0..k-1, so each delay is within one hundredth of its picture's ideal time and
+// The GIF writer's delays, one per picture as it is written. Delay k is the rounded end of
+// pictures 0..k minus the rounded end of pictures 0..k-1, so each delay is within one hundredth of its picture's ideal time and
 // the delays add up to the rounded length of the whole: at two frames a picture they are 3 or
 // 2 hundredths (2.854 on average), never drifting.
+class GifClock {
+public:
+    // The delay of the next picture, which lasts duration.
+    std::uint64_t next_delay(Duration duration);
+
+private:
+    std::uint64_t elapsed_ = 0;  // over the common denominator of frames and milliseconds
+    std::uint64_t emitted_ = 0;  // hundredths
+};
+
+// The delays of a whole animation at once, as a GifClock gives them one by one.
 std::vector<std::uint64_t> gif_delays_centiseconds(const std::vector<Duration>& durations);
 
 }  // namespace capture

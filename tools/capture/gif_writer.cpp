@@ -1,11 +1,9 @@
-// GIF encoding with giflib, written through our own output function into the temporary file.
+// GIF encoding with giflib, written through our own output function into the output's stream.
 #include "gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "errors.h"
@@ -19,54 +17,10 @@ int write_to_stream(GifFileType* gif, const GifByteType* data, int length) {
     return int(std::fwrite(data, 1, std::size_t(length), static_cast<std::FILE*>(gif->UserData)));
 }
 
-[[noreturn]] void fail(const OutputFile& file, int error) {
-    throw CaptureError("cannot write " + file.path() + ": giflib: " + (GifErrorString(error) ? GifErrorString(error) : "unknown error"));
-}
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int error = 0;
-        EGifCloseFile(gif, &error);
-    }
-};
-
-struct MapFreer {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
-
 void set_colours(ColorMapObject* map, const IndexedImage& image) {
     for (int i = 0; i < 256; ++i) {
         const Rgb8 colour = i < int(image.palette.size()) ? image.palette[std::size_t(i)] : Rgb8{0, 0, 0};
         map->Colors[i] = {colour.red, colour.green, colour.blue};
-    }
-}
-
-// The NETSCAPE2.0 application extension with a loop count of 0: repeat for ever.
-void put_loop_extension(GifFileType* gif, const OutputFile& file) {
-    static const char application[] = "NETSCAPE2.0";
-    unsigned char loop[3] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, 11, application) == GIF_ERROR || EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR ||
-        EGifPutExtensionTrailer(gif) == GIF_ERROR)
-        fail(file, gif->Error);
-}
-
-void put_picture(GifFileType* gif, const IndexedImage& image, ColorMapObject* map, std::uint64_t delay,
-                 const OutputFile& file) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = int(delay);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    set_colours(map, image);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, map) == GIF_ERROR)
-        fail(file, gif->Error);
-    for (int y = 0; y < image.height; ++y) {
-        auto* row = const_cast<GifPixelType*>(&image.pixels[std::size_t(y) * std::size_t(image.width)]);
-        if (EGifPutLine(gif, row, image.width) == GIF_ERROR) fail(file, gif->Error);
     }
 }
 
@@ -76,47 +30,95 @@ bool same_picture(const IndexedImage& a, const IndexedImage& b) {
 
 }  // namespace
 
-void GifRecorder::add(IndexedImage image, Duration duration) {
-    if (!pictures_.empty() && same_picture(pictures_.back().image, image)) {
-        pictures_.back().duration.frames += duration.frames;
-        pictures_.back().duration.pause_ms += duration.pause_ms;
-        return;
-    }
-    pictures_.push_back({std::move(image), duration});
+GifWriter::GifWriter(OutputFile& file, GifSize size)
+    : file_(file), size_(size), row_(std::size_t(size.width)) {}
+
+GifWriter::~GifWriter() {
+    int error = 0;
+    if (gif_) EGifCloseFile(gif_, &error);
+    if (map_) GifFreeMapObject(map_);
 }
 
-void write_gif(const std::vector<GifPicture>& pictures, int scale, OutputFile& file,
-               const std::function<void(std::size_t, std::size_t)>& progress) {
-    if (pictures.empty()) throw CaptureError("cannot write " + file.path() + ": no pictures to animate");
-    std::vector<Duration> durations;
-    for (const GifPicture& picture : pictures) durations.push_back(picture.duration);
-    const std::vector<std::uint64_t> delays = gif_delays_centiseconds(durations);
+void GifWriter::fail(int error) const {
+    // A failed write is the file's fault, and errno says why.
+    if (file_.stream() && std::ferror(file_.stream()) && errno != 0)
+        throw CaptureError("cannot write " + shown(file_.path()) + ": " + std::strerror(errno));
+    const char* reason = GifErrorString(error);
+    throw CaptureError("cannot write " + shown(file_.path()) + ": giflib: " + (reason ? reason : "unknown error"));
+}
 
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(file.stream(), write_to_stream, &error));
-    if (!gif) fail(file, error);
-    std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, nullptr));
-    if (!map) fail(file, E_GIF_ERR_NOT_ENOUGH_MEM);
-
-    const IndexedImage first = scale_image(pictures.front().image, {scale, scale});
-    set_colours(map.get(), first);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), first.width, first.height, 8, 0, map.get()) == GIF_ERROR)
-        fail(file, gif->Error);
-    put_loop_extension(gif.get(), file);
-
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const IndexedImage image = scale_image(pictures[i].image, {scale, scale});
-        for (std::uint64_t left = delays[i]; left > 0;) {
-            const std::uint64_t delay = std::min(left, longest_gif_delay);
-            put_picture(gif.get(), image, map.get(), delay, file);
-            left -= delay;
-        }
-        if (progress) progress(i + 1, pictures.size());
+void GifWriter::add(const IndexedImage& image, Duration duration) {
+    if (pending_ && same_picture(pending_->image, image)) {
+        pending_->duration.frames += duration.frames;
+        pending_->duration.pause_ms += duration.pause_ms;
+        return;
     }
-    GifFileType* open_gif = gif.release();
-    if (EGifCloseFile(open_gif, &error) == GIF_ERROR) fail(file, error);
-    file.close();
+    if (pending_) put(pending_->image, pending_->duration);
+    pending_ = Pending{image, duration};
+}
+
+void GifWriter::finish() {
+    if (!pending_ && !gif_) throw CaptureError("cannot write " + shown(file_.path()) + ": no pictures to animate");
+    if (pending_) put(pending_->image, pending_->duration);
+    pending_.reset();
+    GifFileType* open_gif = gif_;
+    gif_ = nullptr;
+    int error = 0;
+    if (EGifCloseFile(open_gif, &error) == GIF_ERROR) fail(error);
+    file_.close();
+}
+
+void GifWriter::put(const IndexedImage& image, Duration duration) {
+    if (!gif_) {
+        // The header, the screen (with the first picture's colours as its map) and the
+        // NETSCAPE2.0 extension with a loop count of 0: repeat for ever.
+        int error = 0;
+        gif_ = EGifOpen(file_.stream(), write_to_stream, &error);
+        if (!gif_) fail(error);
+        map_ = GifMakeMapObject(256, nullptr);
+        if (!map_) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+        set_colours(map_, image);
+        EGifSetGifVersion(gif_, true);
+        static const char application[] = "NETSCAPE2.0";
+        unsigned char loop[3] = {1, 0, 0};
+        if (EGifPutScreenDesc(gif_, size_.width, size_.height, 8, 0, map_) == GIF_ERROR ||
+            EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, 11, application) == GIF_ERROR || EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR ||
+            EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+            fail(gif_->Error);
+    }
+    for (std::uint64_t left = clock_.next_delay(duration); left > 0;) {
+        const std::uint64_t delay = std::min(left, longest_gif_delay);
+        put_one(image, delay);
+        left -= delay;
+    }
+}
+
+void GifWriter::put_one(const IndexedImage& image, std::uint64_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = int(delay);
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    set_colours(map_, image);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
+        EGifPutImageDesc(gif_, 0, 0, size_.width, size_.height, false, map_) == GIF_ERROR)
+        fail(gif_->Error);
+    // Row r shows the screen's row r * height / size.height, column c its column
+    // c * width / size.width: repeats only, so that the one colour map stays exact.
+    int built_from = -1;
+    for (int y = 0; y < size_.height; ++y) {
+        const int source_row = int(std::int64_t(y) * image.height / size_.height);
+        if (source_row != built_from) {
+            const std::uint8_t* source = &image.pixels[std::size_t(source_row) * std::size_t(image.width)];
+            for (int x = 0; x < size_.width; ++x)
+                row_[std::size_t(x)] = source[std::int64_t(x) * image.width / size_.width];
+            built_from = source_row;
+        }
+        if (EGifPutLine(gif_, row_.data(), size_.width) == GIF_ERROR) fail(gif_->Error);
+    }
 }
 
 }  // namespace capture

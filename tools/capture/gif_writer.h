@@ -1,7 +1,10 @@
-// Animated GIF files through giflib: looping, one local colour map per picture.
+// Animated GIF files through giflib, written picture by picture: looping, one local colour map
+// per picture.
 #pragma once
 
-#include <functional>
+#include <gif_lib.h>
+
+#include <optional>
 #include <vector>
 
 #include "gif_timing.h"
@@ -10,27 +13,50 @@
 
 namespace capture {
 
-struct GifPicture {
-    IndexedImage image;  // 256 colours, the same size for every picture
-    Duration duration;
+// The size of the GIF's pictures. Each of their pixels shows the screen pixel it falls on,
+// never a blend, so the colours stay exact: a whole multiple of 320 x 200 repeats each pixel,
+// and 640 x 480, the 4:3 shape, shows each column twice and each row two or three times.
+struct GifSize {
+    int width = 320;
+    int height = 200;
 };
 
-// Collects the pictures of an animation as a run shows them. A picture equal to the one
-// before it (same pixels, same colours) only lengthens that one.
-class GifRecorder {
+// Writes an animation into file as the run shows it, keeping only the picture that is not yet
+// written: a picture equal to the one before it (same pixels, same colours) only lengthens
+// that one, and a picture's delay is known once the next one differs. So memory stays the
+// same whatever the length. Delays come from a GifClock; one above the format's 65,535
+// hundredths is split over repeats of the picture.
+class GifWriter {
 public:
-    void add(IndexedImage image, Duration duration);
-    const std::vector<GifPicture>& pictures() const { return pictures_; }
+    // Called once the file is open; nothing is written before the first picture.
+    GifWriter(OutputFile& file, GifSize size);
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Called for each picture of the animation in order (each 320 x 200, 256 colours).
+    // Throws CaptureError.
+    void add(const IndexedImage& image, Duration duration);
+    // Called after the last picture: writes it and the trailer, closes the file. Throws
+    // CaptureError, also when no picture came at all.
+    void finish();
 
 private:
-    std::vector<GifPicture> pictures_;
-};
+    void put(const IndexedImage& image, Duration duration);
+    void put_one(const IndexedImage& image, std::uint64_t delay);
+    [[noreturn]] void fail(int error) const;
 
-// Called once the run is over. Writes the pictures, each enlarged by scale in both
-// directions, as a GIF89a that loops for ever, each with its own colour map and the delay
-// gif_delays_centiseconds gives it (a delay above the format's 65,535 is split over repeats of
-// the picture). progress(done, total) is called after each picture. Throws CaptureError.
-void write_gif(const std::vector<GifPicture>& pictures, int scale, OutputFile& file,
-               const std::function<void(std::size_t, std::size_t)>& progress);
+    OutputFile& file_;
+    GifSize size_;
+    GifFileType* gif_ = nullptr;
+    ColorMapObject* map_ = nullptr;
+    struct Pending {
+        IndexedImage image;
+        Duration duration;
+    };
+    std::optional<Pending> pending_;
+    GifClock clock_;
+    std::vector<GifPixelType> row_;
+};
 
 }  // namespace capture

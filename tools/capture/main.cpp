@@ -5,9 +5,19 @@
 
 #include "capture.h"
 #include "errors.h"
+#include "interruption.h"
 #include "options.h"
 #include "progress.h"
 #include "time_of_day.h"
+
+namespace {
+
+int report(const std::string& message, const char* hint, int exit_code) {
+    std::fprintf(stderr, "advert-capture: %s%s\n", capture::one_line(message).c_str(), hint);
+    return exit_code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -15,21 +25,22 @@ int main(int argc, char** argv) {
     try {
         options = capture::parse_options(arguments);
     } catch (const capture::UsageError& error) {
-        std::fprintf(stderr, "advert-capture: %s (see --help)\n", error.what());
-        return 2;
+        return report(error.what(), " (see --help)", 2);
     }
     if (options.help) {
         std::fputs(capture::help_text().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options.time_is_now)  // so that the run can be made again
         std::fprintf(stderr, "advert-capture: --time now is %s\n", capture::format_time_of_day(options.run.time).c_str());
+    capture::interruption::install();
     try {
         capture::Progress progress;
         capture::run_capture(options, progress);
+    } catch (const capture::UsageError& error) {
+        return report(error.what(), " (see --help)", 2);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "advert-capture: %s\n", error.what());
-        return 1;
+        return report(error.what(), "", 1);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame_ref.h"
+#include "gif_writer.h"
 #include "image.h"
 #include "program.h"
 
@@ -23,7 +24,7 @@ struct GifRequest {
     GifPreset preset = GifPreset::none;
     FrameRef from, to;      // with GifPreset::none
     std::uint64_t step = 2;  // one picture per step frames
-    int scale = 1;
+    GifSize size;
 };
 
 struct CaptureOptions {
@@ -40,8 +41,12 @@ struct CaptureOptions {
     std::string font;
 };
 
+// The most --still options one run takes.
+constexpr std::size_t most_stills = 10'000;
+
 // Called by main with the arguments after the program name. Throws UsageError on anything
-// unknown, malformed, missing or contradictory.
+// unknown, malformed, missing, repeated (every option but --still takes one value) or
+// contradictory.
 CaptureOptions parse_options(const std::vector<std::string>& arguments);
 
 // The --help text.

@@ -1,34 +1,62 @@
-// Output files that appear whole or not at all: written under a temporary name, then renamed.
+// Output files that appear whole or not at all, and outputs that are written straight into.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
 
 namespace capture {
 
-// Made for each output before anything is written. The temporary file PATH.tmp-XXXXXX lies
-// in the same directory, so the rename cannot cross file systems. Unless commit() succeeds,
-// the destructor removes the temporary file and PATH is left as it was.
+// The file an output lands in: the device and inode of the file itself, or for a name that
+// does not exist yet those of its directory and the name. Two outputs with equal identities
+// would write the same file, however their paths are spelt.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// One output. A regular file, or a name that does not exist yet, is written as a temporary file
+// PATH.tmp-XXXXXX in the same directory (so the rename cannot cross file systems) and renamed
+// over PATH by commit(); unless commit() succeeds, the destructor removes it and PATH is left
+// as it was. A symbolic link is followed: its target is replaced and the link kept. Anything
+// else that exists (a device, a FIFO, a terminal) is written straight into and never
+// replaced, and "-" is standard output.
 class OutputFile {
 public:
-    // Creates the temporary file; throws CaptureError if it cannot be made or if path is a
-    // directory.
+    // Called for every output before the run. Checks what cp would before writing and throws
+    // CaptureError for a directory, a link to nothing, or a file or directory the user may not
+    // write. Creates nothing.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    const std::string& path() const { return path_; }
-    // The open temporary file, for the writers; nullptr once closed.
+    const std::string& path() const { return path_; }  // as given
+    const FileIdentity& identity() const { return identity_; }
+
+    // Opens the temporary file, or the file itself when it is written straight into, and
+    // returns the stream for the writers. Throws CaptureError.
+    std::FILE* open();
+    // The open stream; nullptr before open() and once closed.
     std::FILE* stream() { return stream_; }
-    // Flushes and closes the temporary file, throwing CaptureError on a write error.
+    // Flushes and closes the stream, throwing CaptureError on a write error.
     void close();
-    // Closes if needed and renames the temporary file to path; throws CaptureError.
+    // Closes if needed and renames the temporary file to its target; throws CaptureError.
     void commit();
 
 private:
     std::string path_;
-    std::string temporary_path_;
+    FileIdentity identity_;
+    bool straight_ = false;         // written straight into: "-", a device, a FIFO, a terminal
+    std::string target_;            // the regular file to replace: path_, or a link's target
+    bool target_exists_ = false;
+    mode_t mode_ = 0;               // the finished file's permissions
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    std::string temporary_;
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
 };

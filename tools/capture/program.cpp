@@ -12,7 +12,7 @@ namespace headless = platform::headless;
 Program parse_program(const std::string& name) {
     if (name == "advert") return Program::advert;
     if (name == "tiletest") return Program::tiletest;
-    throw UsageError("--program: expected advert or tiletest, got '" + name + "'");
+    throw UsageError("--program: expected advert or tiletest, got '" + shown(name) + "'");
 }
 
 const char* program_name(Program program) { return program == Program::advert ? "advert" : "tiletest"; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <set>
 
@@ -81,6 +82,34 @@ TEST(AdvertCapture, CyclePresetIsOneSeamlessCycleAtTheRealSpeed) {
     }
     EXPECT_EQ(widened(screens.at(show + 508).registers), widened(screens.at(show).registers))
         << "the picture after the last one is the first again";
+}
+
+TEST(AdvertCapture, FourToThreeGifRepeatsPixelsAndKeepsTheirColours) {
+    ScratchFolder folder;
+    const ToolResult result =
+        run_tool({"--gif", "a.gif", "--from", "show", "--to", "show+3", "--gif-scale", "4:3"}, folder.path());
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    const DecodedGif gif = decode_gif(folder.file("a.gif"));
+    ASSERT_EQ(gif.width, 640);
+    ASSERT_EQ(gif.height, 480);
+    ASSERT_EQ(gif.frames.size(), 2u) << "two pictures of two frames";
+    const auto screens = reference_screens(advert::run, noon_time, default_esc, {show + 1, show + 3});
+    // Down the picture, the screen's rows come 3, 2, 3, 2, 2 times in turn (12 rows for every
+    // 5, 480 for 200); across it, each column twice.
+    std::vector<int> screen_row;
+    for (int y = 0; screen_row.size() < 480; ++y)
+        screen_row.insert(screen_row.end(), std::size_t(std::array{3, 2, 3, 2, 2}[std::size_t(y % 5)]), y);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Screen& screen = screens.at(show + 1 + 2 * k);
+        ASSERT_EQ(gif.frames[k].width, 640);
+        ASSERT_EQ(gif.frames[k].height, 480);
+        EXPECT_EQ(gif.frames[k].palette, widened(screen.registers)) << k;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(gif.frames[k].indices[std::size_t(y * 640 + x)],
+                          screen.canvas[std::size_t(screen_row[std::size_t(y)] * 320 + x / 2)])
+                    << k << ": " << x << "," << y;
+    }
 }
 
 TEST(AdvertCapture, IntroPresetRunsFromBlackThroughThePause) {

@@ -58,10 +58,12 @@ std::string shell_quote(const std::string& text) {
 
 }  // namespace
 
-ToolResult run_tool(const std::vector<std::string>& arguments, const std::string& folder) {
+ToolResult run_tool(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::vector<std::string>& command_words) {
     const std::string out = folder + "/../" + folder.substr(folder.rfind('/') + 1) + ".stdout";
     const std::string err = folder + "/../" + folder.substr(folder.rfind('/') + 1) + ".stderr";
-    std::string command = "cd " + shell_quote(folder) + " && " + shell_quote(ADVERT_CAPTURE);
+    std::string command = "cd " + shell_quote(folder) + " &&";
+    for (const std::string& word : command_words) command += " " + shell_quote(word);
     for (const std::string& argument : arguments) command += " " + shell_quote(argument);
     command += " >" + shell_quote(out) + " 2>" + shell_quote(err) + " </dev/null";
     const int status = std::system(command.c_str());

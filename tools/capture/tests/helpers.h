@@ -2,6 +2,7 @@
 // with libpng and giflib, and reference frames taken straight from the headless machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,8 +32,10 @@ struct ToolResult {
     std::string standard_output;
 };
 
-// Runs advert-capture with arguments (each quoted for the shell), in folder.
-ToolResult run_tool(const std::vector<std::string>& arguments, const std::string& folder);
+// Runs advert-capture with arguments (each quoted for the shell), in folder; command replaces
+// the binary's path where it is given (to run a copy, or under setpriv).
+ToolResult run_tool(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::vector<std::string>& command = {ADVERT_CAPTURE});
 
 std::string read_file(const std::string& path);
 
@@ -72,7 +75,16 @@ struct Screen {
 std::map<std::uint64_t, Screen> reference_screens(platform::ProgramEntry entry, platform::TimeOfDay time,
                                                   std::uint64_t key_frame, const std::vector<std::uint64_t>& frames);
 
-// The DAC's widening of a 6-bit component to 8 bits.
-inline std::uint8_t widen(std::uint8_t v) { return std::uint8_t((v << 2) | (v >> 4)); }
+// The DAC's 6-bit components as the window shows them in 8 bits, written out: 0 -> 0,
+// 1 -> 4, 32 -> 130, 63 -> 255 (the top two bits repeated at the bottom).
+inline std::uint8_t widen(std::uint8_t v) {
+    static constexpr std::array<std::uint8_t, 64> eight_bit = {
+          0,   4,   8,  12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,
+         65,  69,  73,  77,  81,  85,  89,  93,  97, 101, 105, 109, 113, 117, 121, 125,
+        130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+        195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+    };
+    return eight_bit.at(v);  // a register above 63 fails the test
+}
 
 }  // namespace capture_test
