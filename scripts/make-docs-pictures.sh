@@ -9,6 +9,6 @@ time=12:34:56.78
 "$capture" --program tiletest --time "$time" --still show:docs/tiletest.png --scale 4:3
 "$capture" --program advert --time "$time" \
   --still show:docs/show-loop.png --scale 4:3 \
-  --gif-preset cycle --gif-step 4 --gif docs/show-loop-cycle.gif \
+  --gif-preset cycle --gif-step 4 --gif-scale 4:3 --gif docs/show-loop-cycle.gif \
   --closing-png docs/closing-screen.png --closing-text docs/closing-screen.txt
 ls -l docs/tiletest.png docs/show-loop.png docs/show-loop-cycle.gif docs/closing-screen.png docs/closing-screen.txt
