@@ -2,7 +2,8 @@
 drifts from what it describes: advert-capture(1) has exactly the options, exit codes and
 default font of `advert-capture --help`, and every option the README and docs/capture.md show
 exists; advert(6) has the README's keys, every exit code the README and docs/window.md name,
-and, like tiletest(6), every environment variable the window and terminal code reads."""
+and, like tiletest(6), every environment variable the window and terminal code reads or
+docs/window.md names."""
 
 import glob
 import os
@@ -126,6 +127,9 @@ def check_program_pages():
         if os.sep + "headless" + os.sep in source:
             continue
         read_vars |= set(re.findall(r'getenv\("([A-Z0-9_]+)"\)', read(source)))
+    # and those docs/window.md tells users to set (`NAME` or `NAME=value`), signals apart
+    read_vars |= {v for v in re.findall(r"`([A-Z][A-Z0-9_]{3,})(?:=[^`]*)?`", window_doc)
+                  if not v.startswith("SIG")}
     for name in ("advert.6", "tiletest.6"):
         page = rendered(name)
         page_codes = tags(section(page, "EXIT STATUS"), NUMBER)
