@@ -11,7 +11,7 @@ RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 
 .PHONY: all deps deps-run build build-programs run tiletest test check sanitize thread-sanitize \
-        bench docs-pictures install uninstall deb clean web web-serve
+        bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest
 
 all: build
 
@@ -34,6 +34,20 @@ run: build-programs
 
 tiletest: build-programs
 	./$(BUILD)/tiletest
+
+# The DOS programs, build/dos/ADVERT.COM and TILETEST.COM (DOS_TIME=HH:MM:SS.CC pins the
+# time of day that seeds the picture), and DOSBox to run them in a window.
+DOS_BUILD ?= $(BUILD)/dos
+DOS_TIME  ?=
+
+dos: deps
+	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) DOS_TIME=$(DOS_TIME)
+
+dos-run: dos
+	dosbox -conf src/platform/dos/dosbox.conf $(DOS_BUILD)/ADVERT.COM
+
+dos-tiletest: dos
+	dosbox -conf src/platform/dos/dosbox.conf $(DOS_BUILD)/TILETEST.COM
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's

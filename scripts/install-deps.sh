@@ -22,6 +22,7 @@ test_packages=(
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
   emscripten nodejs                    # the web page: the programs in WebAssembly
   chromium                             # the web page's tests, in headless Chromium
+  g++-multilib dosbox                  # the DOS programs (g++ -m16) and the emulator they run in
 )
 
 case "$group" in

@@ -1,0 +1,78 @@
+# Builds ADVERT.COM and TILETEST.COM for DOS from the system's sources and the DOS backend,
+# with the distribution's own g++ (-m16: real-mode code for a 386), as and ld.
+#   make -f src/platform/dos/dos.mk [DOS_BUILD=build/dos] [DOS_TIME=HH:MM:SS.CC]
+# DOS_TIME pins the time of day that seeds the picture, for reproducible runs.
+
+DOS_BUILD ?= build/dos
+DOS_TIME  ?=
+CXX_DOS   ?= g++
+DOS_DIR   := src/platform/dos
+
+# The pinned time as the four numbers of a TimeOfDay.
+ifneq ($(DOS_TIME),)
+  dos_time_numbers := $(shell echo '$(DOS_TIME)' | awk -F '[:.]' \
+    '/^[0-9][0-9]?:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]$$/ && $$1 < 24 && $$2 < 60 && $$3 < 60 \
+     { printf "%d,%d,%d,%d", $$1, $$2, $$3, $$4 }')
+  ifeq ($(dos_time_numbers),)
+    $(error DOS_TIME must be a time of day HH:MM:SS.CC, not '$(DOS_TIME)')
+  endif
+  dos_time_define := -DDOS_TIME_OF_DAY=$(dos_time_numbers)
+endif
+
+DOS_CXXFLAGS := -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-rtti \
+  -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables \
+  -fno-threadsafe-statics -fno-stack-protector -fomit-frame-pointer -mgeneral-regs-only \
+  -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
+  -Wall -Wextra -Wpedantic -Wshadow -Werror -Isrc -I$(DOS_DIR)/access $(dos_time_define)
+DOS_LDFLAGS := -m elf_i386 -nostdlib --gc-sections -z noexecstack --no-warn-rwx-segments \
+  --fatal-warnings -T $(DOS_DIR)/com.ld
+
+common_sources   := $(wildcard src/common/*.cpp) $(wildcard src/display/*.cpp)
+advert_sources   := $(common_sources) $(wildcard src/landscape/*.cpp src/palette/*.cpp \
+                    src/lettering/*.cpp src/advert/*.cpp)
+tiletest_sources := $(common_sources) src/landscape/tile.cpp $(wildcard src/tiletest/*.cpp)
+backend_sources  := $(DOS_DIR)/dos.cpp $(DOS_DIR)/libc.cpp
+
+objects = $(patsubst %.cpp,$(DOS_BUILD)/obj/%.o,$(1) $(backend_sources)) $(DOS_BUILD)/obj/start.o
+
+.PHONY: all
+all: $(DOS_BUILD)/ADVERT.COM $(DOS_BUILD)/TILETEST.COM
+
+# A change of the pinned time rebuilds everything that sees it.
+$(DOS_BUILD)/flags: FORCE
+	@mkdir -p $(@D)
+	@echo '$(DOS_CXXFLAGS)' | cmp -s - $@ || echo '$(DOS_CXXFLAGS)' > $@
+
+$(DOS_BUILD)/obj/%.o: %.cpp $(DOS_BUILD)/flags
+	@mkdir -p $(@D)
+	$(CXX_DOS) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
+
+$(DOS_BUILD)/obj/start.o: $(DOS_DIR)/start.S
+	@mkdir -p $(@D)
+	$(CXX_DOS) -m16 -c $< -o $@
+
+$(DOS_BUILD)/%.elf: $(DOS_DIR)/com.ld
+	ld $(DOS_LDFLAGS) -Map $(DOS_BUILD)/$*.map -o $@ $(filter %.o,$^)
+
+$(DOS_BUILD)/ADVERT.elf: $(call objects,$(advert_sources))
+$(DOS_BUILD)/TILETEST.elf: $(call objects,$(tiletest_sources))
+
+# The tests' own small helpers, run in DOSBox before and after the programs.
+.PHONY: test-helpers
+test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SCRDUMP.COM
+
+$(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
+	@mkdir -p $(@D)
+	$(CXX_DOS) -m16 -c $< -o $@
+
+$(DOS_BUILD)/PUTKEYS.elf: $(DOS_BUILD)/obj/tests/dos/putkeys.o
+$(DOS_BUILD)/SCRDUMP.elf: $(DOS_BUILD)/obj/tests/dos/scrdump.o
+
+$(DOS_BUILD)/%.COM: $(DOS_BUILD)/%.elf
+	objcopy -O binary -j .text -j .rodata -j .data $< $@.part
+	mv $@.part $@
+
+.PHONY: FORCE
+FORCE:
+
+-include $(shell find $(DOS_BUILD)/obj -name '*.d' 2>/dev/null)

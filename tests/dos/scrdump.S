@@ -1,0 +1,72 @@
+// SCRDUMP.COM: writes the text screen as it stands to a file, for a test to read.
+//   SCRDUMP FILE    4,000 bytes of B800:0000 (80 x 25 cells: character, attribute), then
+//                   the cursor's row and column and the video mode, one byte each
+// Exit code 0, or 1 when the file cannot be written.
+
+    .code16
+    .intel_syntax noprefix
+    .text
+    .globl _start
+_start:
+    cld
+    mov     ah, 0x03                 // cursor of page 0: DH row, DL column
+    xor     bh, bh
+    int     0x10
+    mov     byte ptr [tail], dh
+    mov     byte ptr [tail + 1], dl
+    mov     ah, 0x0F                 // video mode in AL
+    int     0x10
+    mov     byte ptr [tail + 2], al
+    mov     si, 0x81                 // the file name: the command tail, blanks trimmed
+.Lskip:
+    lodsb
+    cmp     al, ' '
+    je      .Lskip
+    lea     dx, [si - 1]
+.Lname:
+    cmp     al, ' '
+    je      .Lend_name
+    cmp     al, 0x0D
+    je      .Lend_name
+    lodsb
+    jmp     .Lname
+.Lend_name:
+    mov     byte ptr [si - 1], 0
+
+    mov     ah, 0x3C                 // create the file
+    xor     cx, cx
+    int     0x21
+    jc      .Lfail
+    mov     bx, ax
+    push    ds
+    mov     ax, 0xB800
+    mov     ds, ax
+    xor     dx, dx
+    mov     cx, 4000
+    mov     ah, 0x40
+    int     0x21
+    pop     ds
+    jc      .Lfail
+    cmp     ax, 4000
+    jne     .Lfail
+    mov     dx, offset tail
+    mov     cx, 3
+    mov     ah, 0x40
+    int     0x21
+    jc      .Lfail
+    cmp     ax, 3
+    jne     .Lfail
+    mov     ah, 0x3E
+    int     0x21
+    jc      .Lfail
+    mov     ax, 0x4C00
+    int     0x21
+.Lfail:
+    mov     ax, 0x4C01
+    int     0x21
+
+    .data
+tail:
+    .byte   0, 0, 0
+
+    .section .note.GNU-stack, "", @progbits
