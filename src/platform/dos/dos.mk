@@ -59,14 +59,14 @@ $(DOS_BUILD)/TILETEST.elf: $(call objects,$(tiletest_sources))
 
 # The tests' own small helpers, run in DOSBox before and after the programs.
 .PHONY: test-helpers
-test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SCRDUMP.COM
+test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM
 
 $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 	@mkdir -p $(@D)
 	$(CXX_DOS) -m16 -c $< -o $@
 
 $(DOS_BUILD)/PUTKEYS.elf: $(DOS_BUILD)/obj/tests/dos/putkeys.o
-$(DOS_BUILD)/SCRDUMP.elf: $(DOS_BUILD)/obj/tests/dos/scrdump.o
+$(DOS_BUILD)/SNAPSHOT.elf: $(DOS_BUILD)/obj/tests/dos/snapshot.o
 
 $(DOS_BUILD)/%.COM: $(DOS_BUILD)/%.elf
 	objcopy -O binary -j .text -j .rodata -j .data $< $@.part

@@ -1,6 +1,8 @@
-// SCRDUMP.COM: writes the text screen as it stands to a file, for a test to read.
-//   SCRDUMP FILE    4,000 bytes of B800:0000 (80 x 25 cells: character, attribute), then
-//                   the cursor's row and column and the video mode, one byte each
+// SNAPSHOT.COM: writes the text screen and the interrupt vectors as they stand to a file,
+// for a test to read. Run after a program, it shows what the program left behind.
+//   SNAPSHOT FILE   4,000 bytes of B800:0000 (80 x 25 cells: character, attribute), the
+//                   cursor's row and column and the video mode (one byte each), then the
+//                   1,024 bytes of the interrupt vector table at 0000:0000
 // Exit code 0, or 1 when the file cannot be written.
 
     .code16
@@ -55,6 +57,17 @@ _start:
     int     0x21
     jc      .Lfail
     cmp     ax, 3
+    jne     .Lfail
+    push    ds
+    xor     ax, ax
+    mov     ds, ax
+    xor     dx, dx
+    mov     cx, 1024
+    mov     ah, 0x40
+    int     0x21
+    pop     ds
+    jc      .Lfail
+    cmp     ax, 1024
     jne     .Lfail
     mov     ah, 0x3E
     int     0x21

@@ -1,0 +1,359 @@
+"""DOSBox for the DOS tests: a C: drive of its own for each run, a batch file that runs one
+.COM and keeps its exit code and what it left on screen, DOSBox's own screenshots (Ctrl+F5)
+read from their PNG files, and the headless references to compare them with. Python
+standard library only."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness as h  # noqa: E402
+
+DOS_TIME = "21:09:42.17"  # the pinned time of day the test build of the programs carries
+ESC = "011B"              # BIOS key words: scan code, character code
+ENTER = "1C0D"
+TEXT_CELLS = 80 * 25
+VECTORS = (0x09, 0x1B, 0x23)  # the vectors the programs take over
+
+
+def _exit_code_chain():
+    """Batch lines that write ERRORLEVEL, exactly, to EXIT.TXT (DOSBox itself exits 0)."""
+    lines = [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
+    for n in range(255, -1, -1):
+        lines += [f":e{n}", f"echo {n}>EXIT.TXT", "goto done"]
+    return lines + [":done"]
+
+
+class Snapshot:
+    """What SNAPSHOT.COM saw: the text screen, the cursor, the video mode and the vectors."""
+
+    def __init__(self, data, what):
+        h.check(len(data) == 2 * TEXT_CELLS + 3 + 1024,
+                f"{what} holds {len(data)} bytes, not a snapshot")
+        self.cells = data[:2 * TEXT_CELLS]
+        self.cursor = (data[4000], data[4001])
+        self.mode = data[4002] & 0x7F
+        table = data[4003:]
+        self.vectors = {n: struct.unpack_from("<HH", table, 4 * n) for n in range(256)}
+
+    def rows(self):
+        return [bytes(self.cells[r * 160:(r + 1) * 160:2]).decode("cp437").rstrip()
+                for r in range(25)]
+
+
+def compare_screens(seen, expected, what):
+    """seen and expected hold 80 x 25 cells (character, attribute) plus cursor and mode."""
+    differences = [(i // 80, i % 80) for i in range(TEXT_CELLS)
+                   if seen.cells[2 * i:2 * i + 2] != expected.cells[2 * i:2 * i + 2]]
+    if differences:
+        row, column = differences[0]
+        i = 2 * (row * 80 + column)
+        raise h.TestFailure(
+            f"{what}: {len(differences)} of 2000 cells differ from the headless screen, the first "
+            f"at row {row + 1} column {column + 1}: {seen.cells[i:i + 2].hex()} against "
+            f"{expected.cells[i:i + 2].hex()} (character, attribute); rows seen:\n  "
+            + "\n  ".join(seen.rows()))
+    h.check(seen.cursor == expected.cursor,
+            f"{what}: cursor at row, column {seen.cursor}, headless {expected.cursor}")
+    h.check(seen.mode == expected.mode, f"{what}: video mode {seen.mode}, headless {expected.mode}")
+
+
+class DosRun:
+    """One DOSBox session that runs PROGRAM.COM from a batch file and quits.
+
+    keys: BIOS key words put into the keyboard buffer just before the program starts.
+    env: the environment DOSBox runs in (an X server's, or one for SDL's dummy driver)."""
+
+    def __init__(self, dos_dir, program, env, keys=(), cycles="max"):
+        self.drive = tempfile.mkdtemp(prefix="dosbox-test-")
+        self.captures = os.path.join(self.drive, "captures")
+        os.mkdir(self.captures)
+        self.program = program.upper()
+        for name in (self.program, "PUTKEYS", "SNAPSHOT"):
+            path = os.path.join(dos_dir, name + ".COM")
+            h.check(os.path.exists(path), f"{path} is missing: build the DOS programs first")
+            shutil.copy(path, self.drive)
+        lines = ["@echo off", "SNAPSHOT BEFORE.BIN"]
+        if keys:
+            lines.append("PUTKEYS " + " ".join(keys))
+        lines.append(self.program)
+        lines += _exit_code_chain()
+        lines += ["SNAPSHOT AFTER.BIN", "exit"]
+        with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        self.config = os.path.join(self.drive, "dosbox.conf")
+        with open(self.config, "w") as f:
+            f.write(f"""[sdl]
+output=surface
+usescancodes=true
+[render]
+scaler=none
+aspect=false
+frameskip=0
+[cpu]
+core=auto
+cycles={cycles}
+[dosbox]
+captures={self.captures}
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "{self.drive}"
+c:
+RUN.BAT
+""")
+        env = dict(env)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env["HOME"] = self.drive  # DOSBox keeps its own settings under HOME
+        self.log_path = os.path.join(self.drive, "dosbox.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(["dosbox", "-conf", self.config, "-noconsole"],
+                                        env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        cwd=self.drive)
+
+    def log_tail(self):
+        with open(self.log_path, "rb") as f:
+            return f.read()[-600:].decode(errors="replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def window(self, xvfb):
+        def search():
+            if not self.running():
+                raise h.TestFailure(f"DOSBox ended before its window was found: {self.log_tail()}")
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "dosbox"],
+                                    env=xvfb.env(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+            ids = result.stdout.split()
+            return int(ids[0]) if ids else None
+        return h.wait_until(search, what="DOSBox's window")
+
+    def screenshot(self, xvfb, window):
+        """DOSBox's own screenshot of the screen as it stands: (width, height, pixels,
+        palette). Ctrl+F5 is pressed again when no file follows (DOSBox takes no keys while
+        it starts up)."""
+        before = set(os.listdir(self.captures))
+
+        def written():
+            if not self.running():
+                raise h.TestFailure(f"DOSBox ended while a screenshot was awaited: {self.log_tail()}")
+            for name in sorted(set(os.listdir(self.captures)) - before):
+                if name.endswith(".png"):
+                    try:
+                        return read_indexed_png(os.path.join(self.captures, name))
+                    except (ValueError, zlib.error, struct.error):
+                        return None  # still being written
+            return None
+
+        for _ in range(10):
+            h.press(xvfb, window, "ctrl+F5")
+            try:
+                return h.wait_until(written, timeout=2, what="DOSBox's screenshot file")
+            except h.TestFailure:
+                if not self.running():
+                    raise
+        raise h.TestFailure("DOSBox wrote no screenshot after ten presses of Ctrl+F5")
+
+    def wait(self, timeout=h.TIMEOUT):
+        """The program's exit code and the snapshot of what it left, once DOSBox has quit."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise h.TestFailure(f"DOSBox did not quit within {timeout:.0f} s; it logged: "
+                                f"{self.log_tail()}")
+        exit_file = os.path.join(self.drive, "EXIT.TXT")
+        h.check(os.path.exists(exit_file),
+                f"the batch file wrote no exit code; DOSBox logged: {self.log_tail()}")
+        with open(exit_file) as f:
+            code = int(f.read().strip())
+        return code, self.snapshot("AFTER.BIN"), self.snapshot("BEFORE.BIN")
+
+    def snapshot(self, name):
+        path = os.path.join(self.drive, name)
+        h.check(os.path.exists(path), f"SNAPSHOT.COM wrote no {name}; DOSBox logged: "
+                                      f"{self.log_tail()}")
+        with open(path, "rb") as f:
+            return Snapshot(f.read(), name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.drive, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def check_vectors_restored(before, after, what):
+    for n in VECTORS:
+        h.check(after.vectors[n] == before.vectors[n],
+                f"{what}: int {n:02X}h points to {after.vectors[n][1]:04X}:{after.vectors[n][0]:04X} "
+                f"after the program, {before.vectors[n][1]:04X}:{before.vectors[n][0]:04X} before it")
+
+
+# ---- PNG -----------------------------------------------------------------------------------
+
+def read_indexed_png(path):
+    """An 8-bit indexed PNG as (width, height, pixel bytes row by row, [(r, g, b)] palette)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, idat, palette, header, ended = 8, b"", [], None, False
+    while at < len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length:
+            raise ValueError("cut short")
+        at += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, length, 3)]
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            ended = True
+            break
+    if not ended or header is None:
+        raise ValueError("no IEND")
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type != 3 or interlace:
+        raise ValueError(f"{path}: not an 8-bit indexed PNG (depth {depth}, type {colour_type})")
+    raw = zlib.decompress(idat)
+    rows, previous, stride = [], bytearray(width), width + 1
+    for y in range(height):
+        kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for x in range(width):
+            left = line[x - 1] if x else 0
+            up = previous[x]
+            corner = previous[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b"".join(rows), palette
+
+
+# ---- Headless references -------------------------------------------------------------------
+
+def capture_still(build_dir, work, program, frame):
+    """advert-capture's still at frame, at DOS_TIME: (pixel bytes, 6-bit registers)."""
+    still = os.path.join(work, f"{program}-still.png")
+    subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
+                    "--program", program, "--time", DOS_TIME, "--still", f"{frame}:{still}"],
+                   check=True, stdout=subprocess.DEVNULL)
+    width, height, pixels, palette = read_indexed_png(still)
+    h.check((width, height) == (320, 200), f"the capture's still is {width} x {height}")
+    return pixels, [tuple(c >> 2 for c in entry) for entry in palette]
+
+
+def show_loop_palettes(build_dir, work):
+    """The 256 registers (6-bit) at every frame of one whole cycle of advert's show loop."""
+    log = os.path.join(work, "palette.log")
+    subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
+                    "--time", DOS_TIME, "--palette-log", log], check=True,
+                   stdout=subprocess.DEVNULL)
+    palettes = set()
+    with open(log) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            fields = line.split()
+            if int(fields[0]) >= 193 and int(fields[0]) < 193 + 508:
+                palettes.add(tuple(tuple(int(g[i:i + 2], 16) for i in (0, 2, 4))
+                                   for g in fields[1:]))
+    h.check(len(palettes) > 100, f"only {len(palettes)} distinct show-loop palettes in the log")
+    return palettes
+
+
+def headless_screen(build_dir, work, program, key):
+    """The text screen a headless run ends on, with key typed before it starts."""
+    path = os.path.join(work, f"{program}-screen.bin")
+    result = subprocess.run([os.path.join(build_dir, "tests", "dos-screen-reference"), program,
+                             DOS_TIME, key, path], check=True, stdout=subprocess.PIPE)
+    with open(path, "rb") as f:
+        data = f.read()
+    return int(result.stdout), Snapshot(data + bytes(1024), "the headless screen")
+
+
+def widen_6_to_8(v):
+    """How DOSBox widens a DAC component for its screenshots: the top bits repeated below."""
+    return (v << 2) | (v >> 4)
+
+
+def dos_palette(palette, what):
+    """A screenshot's 8-bit palette as the 6-bit registers it shows, checked to be one."""
+    registers = []
+    for index, entry in enumerate(palette):
+        six = tuple(c >> 2 for c in entry)
+        h.check(tuple(widen_6_to_8(c) for c in six) == entry,
+                f"{what}: palette entry {index} {entry} is no widened 6-bit colour")
+        registers.append(six)
+    return registers
+
+
+def first_difference(seen, expected):
+    for i, (a, b) in enumerate(zip(seen, expected)):
+        if a != b:
+            return f"first at ({i % 320}, {i // 320}): {a} against {b}"
+    return "none"
+
+
+def wait_for_picture(run, xvfb, window, expected_pixels, palette_ok, what, timeout=90):
+    """Screenshots until the screen shows expected_pixels through a palette palette_ok
+    accepts; returns (pixels, registers). On timeout, says what the last screenshot held."""
+    last = {}
+
+    def attempt():
+        width, height, pixels, palette = run.screenshot(xvfb, window)
+        last["seen"] = (width, height, pixels, palette)
+        if (width, height) != (320, 200) or pixels != expected_pixels:
+            return None
+        registers = dos_palette(palette, what)
+        return (pixels, registers) if palette_ok(registers) else None
+
+    try:
+        return h.wait_until(attempt, timeout=timeout, interval=0.3, what=what)
+    except h.TestFailure:
+        if "seen" not in last:
+            raise
+        width, height, pixels, palette = last["seen"]
+        if (width, height) != (320, 200):
+            raise h.TestFailure(f"{what}: the last screenshot was {width} x {height}, not mode 0x13")
+        differing = sum(1 for a, b in zip(pixels, expected_pixels) if a != b)
+        raise h.TestFailure(
+            f"{what}: the last screenshot differs from the headless picture in {differing} of "
+            f"64000 pixels ({first_difference(pixels, expected_pixels)}); "
+            f"palette accepted: {differing == 0 and palette_ok(dos_palette(palette, what))}")
+
+
+def dummy_env():
+    """DOSBox with no X server at all: SDL's dummy video driver."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["SDL_VIDEODRIVER"] = "dummy"
+    return env

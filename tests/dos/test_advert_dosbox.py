@@ -1,0 +1,55 @@
+"""ADVERT.COM in DOSBox under Xvfb: its show-loop picture equals advert-capture's still byte
+for byte through a palette of the headless show loop; Esc ends it with 0 and the closing
+screen's 80 x 25 cells equal the headless ones; Ctrl+Pause in the show loop ends it with 255;
+either way the vectors it took are given back."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox as d  # noqa: E402
+from dosbox import h  # noqa: E402
+
+
+def test(build_dir):
+    dos_dir = os.path.join(build_dir, "dos-pinned")
+    with tempfile.TemporaryDirectory() as work:
+        still, _ = d.capture_still(build_dir, work, "advert", "show")
+        palettes = d.show_loop_palettes(build_dir, work)
+        code, closing = d.headless_screen(build_dir, work, "advert", d.ESC)
+        h.check(code == 0, f"the headless run ended with {code}")
+
+        with h.Xvfb() as xvfb:
+            with d.DosRun(dos_dir, "advert", xvfb.env()) as run:
+                window = run.window(xvfb)
+                d.wait_for_picture(run, xvfb, window, still,
+                                   lambda registers: tuple(registers) in palettes,
+                                   "advert's show loop in DOSBox")
+                h.check(run.running(), "ADVERT.COM ended before Esc")
+                h.press(xvfb, window, "Escape")
+                code, after, before = run.wait()
+                h.check(code == 0, f"exit code {code} after Esc, not 0")
+                d.compare_screens(after, closing, "the closing screen after Esc")
+                d.check_vectors_restored(before, after, "after Esc")
+
+            with d.DosRun(dos_dir, "advert", xvfb.env()) as run:
+                window = run.window(xvfb)
+                d.wait_for_picture(run, xvfb, window, still,
+                                   lambda registers: tuple(registers) in palettes,
+                                   "advert's show loop in DOSBox")
+                h.press(xvfb, window, "ctrl+Pause")
+                code, after, before = run.wait()
+                h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255")
+                h.check(after.mode == 0x13, f"video mode {after.mode:#x} after Ctrl-Break, "
+                                            "not the graphics mode it was in")
+                d.check_vectors_restored(before, after, "after Ctrl-Break")
+
+
+if __name__ == "__main__":
+    try:
+        test(h.build_dir_from_args())
+    except h.TestFailure as failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
+    print("ok")

@@ -1,0 +1,34 @@
+"""The DOS programs in DOSBox with no X server at all (SDL's dummy video driver), their key
+put into the BIOS keyboard buffer before they start: ADVERT.COM reads the Esc in its show
+loop and ends with 0 on the headless closing screen; TILETEST.COM takes the key and ends
+with 0 in text mode; both give back the vectors they took."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox as d  # noqa: E402
+from dosbox import h  # noqa: E402
+
+
+def test(build_dir):
+    dos_dir = os.path.join(build_dir, "dos-pinned")
+    with tempfile.TemporaryDirectory() as work:
+        for program, key in (("advert", d.ESC), ("tiletest", d.ENTER)):
+            code, screen = d.headless_screen(build_dir, work, program, key)
+            h.check(code == 0, f"the headless {program} ended with {code}")
+            with d.DosRun(dos_dir, program, d.dummy_env(), keys=[key]) as run:
+                code, after, before = run.wait(timeout=120)
+                h.check(code == 0, f"{program}: exit code {code} with {key} typed ahead, not 0")
+                d.compare_screens(after, screen, f"{program}'s last screen")
+                d.check_vectors_restored(before, after, program)
+
+
+if __name__ == "__main__":
+    try:
+        test(h.build_dir_from_args())
+    except h.TestFailure as failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
+    print("ok")

@@ -1,0 +1,39 @@
+"""TILETEST.COM in DOSBox under Xvfb: its tile equals advert-capture's still byte for byte,
+palette included; a key ends it with 0 in text mode, the screen as the headless run leaves
+it, and the vectors it took given back."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox as d  # noqa: E402
+from dosbox import h  # noqa: E402
+
+
+def test(build_dir):
+    dos_dir = os.path.join(build_dir, "dos-pinned")
+    with tempfile.TemporaryDirectory() as work:
+        tile, registers = d.capture_still(build_dir, work, "tiletest", "show")
+        code, screen = d.headless_screen(build_dir, work, "tiletest", d.ENTER)
+        h.check(code == 0, f"the headless run ended with {code}")
+
+        with h.Xvfb() as xvfb, d.DosRun(dos_dir, "tiletest", xvfb.env()) as run:
+            window = run.window(xvfb)
+            d.wait_for_picture(run, xvfb, window, tile, lambda seen: seen == registers,
+                               "tiletest's tile in DOSBox")
+            h.check(run.running(), "TILETEST.COM ended before a key was pressed")
+            h.press(xvfb, window, "x")
+            code, after, before = run.wait()
+            h.check(code == 0, f"exit code {code} after a key, not 0")
+            d.compare_screens(after, screen, "the screen after the key")
+            d.check_vectors_restored(before, after, "after the key")
+
+
+if __name__ == "__main__":
+    try:
+        test(h.build_dir_from_args())
+    except h.TestFailure as failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
+    print("ok")
