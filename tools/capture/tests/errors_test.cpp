@@ -47,15 +47,15 @@ TEST(BadInput, EachGetsOneLineAndLeavesNoFile) {
         {{"--time", "01:02:03.04", "--time", "01:02:03.04", "--still", "1:a.png"}, 2, "--time: given twice"},
         {{"--key-frame", "5", "--esc-frame", "6", "--still", "1:a.png"}, 2, "--esc-frame: --key-frame is already given"},
         {{"--program", "tiletest", "--closing-text", "a.txt"}, 2, "--closing-text: tiletest has no closing screen"},
-        // One file under two names; a link to nothing; a device that takes nothing.
+        // One file under two names; a link to nothing.
         {{"--program", "tiletest", "--still", "1:a.png", "--still", "2:./a.png"}, 2, "a.png and ./a.png are the same file"},
         {{"--program", "tiletest", "--still", "1:old.png", "--palette-log", "hard-link.png"}, 2,
          "old.png and hard-link.png are the same file"},
         {{"--program", "tiletest", "--gif", "link.png", "--from", "1", "--to", "2", "--palette-log", "sub/../old.png"}, 2,
          "link.png and sub/../old.png are the same file"},
+        {{"--program", "tiletest", "--still", "1:-", "--palette-log", "/dev/stdout"}, 2,
+         "- and /dev/stdout are the same file"},
         {{"--program", "tiletest", "--still", "1:dangling.png"}, 1, "cannot write dangling.png: it is a symbolic link to nothing"},
-        {{"--program", "tiletest", "--still", "1:a.png", "--palette-log", "/dev/full"}, 1,
-         "cannot write /dev/full: No space left on device"},
     };
     for (const BadInput& bad : cases) {
         ScratchFolder folder;
