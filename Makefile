@@ -77,7 +77,7 @@ web-serve: web
 thread-sanitize: deps
 	cmake -S . -B $(TSAN) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
-	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still
+	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report
 	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L window
 
 bench: build

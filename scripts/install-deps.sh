@@ -8,7 +8,7 @@ group=${1:-test}
 
 run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev                          # the window and keyboard
+  libsdl2-dev libx11-dev               # the window and keyboard; X errors as ways out
 )
 test_packages=(
   python3
@@ -17,6 +17,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
   openbox xauth                        # a window manager there; xvfb-run for the pacing report
+  libgl1-mesa-dri libglx-mesa0         # llvmpipe, for the window's GPU drawing path under Xvfb
   debhelper dpkg-dev lintian           # the Debian package and its checks
   mandoc man-db                        # the manual pages' checks
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators

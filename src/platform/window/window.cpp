@@ -46,6 +46,7 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/video_arrays.h"
 #include "platform/platform.h"
+#include "platform/window/drawing_path.h"
 #include "platform/window/pacing.h"
 #include "platform/window/picture_scale.h"
 #include "platform/window/presenter.h"
@@ -90,6 +91,13 @@ struct WindowState {
     int surface_width = 0;
     int surface_height = 0;
     SDL_Surface* shadow = nullptr;  // for a window surface that is not 32-bit xRGB
+    SDL_Renderer* renderer = nullptr;     // the GPU path; none on the CPU path
+    SDL_Texture* frame_texture = nullptr;  // the 320 x 200 frame, sampled nearest
+    SDL_Texture* prescaled = nullptr;      // whole multiples of it, sampled linearly
+    int prescaled_width = 0;
+    int prescaled_height = 0;
+    bool uploaded = false;                 // prescaled holds the offer of uploaded_content
+    std::uint64_t uploaded_content = 0;
     PictureRect picture{0, 0, 0, 0};
     ScaleAxis columns;
     ScaleAxis rows;
@@ -234,8 +242,61 @@ bool lay_out(SDL_Surface* surface) {
     return true;
 }
 
-// Puts frame on screen; false if the window has no surface that can be drawn on.
-bool draw_frame(const Frame& frame) {
+// The GPU path: the frame uploaded when it changed and pre-scaled by whole factors (nearest)
+// into a texture, which is drawn to the picture's rectangle with linear filtering; black
+// around it. False if the renderer fails.
+bool draw_frame_gpu(const Frame& frame, std::uint64_t content) {
+    SDL_Renderer* renderer = state.renderer;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+    if (state.layout_stale || width != state.surface_width || height != state.surface_height) {
+        state.surface_width = width;
+        state.surface_height = height;
+        state.picture = fit_picture(width, height);
+        const int wide = frame_width * ((state.picture.width + frame_width - 1) / frame_width);
+        const int high = frame_height * ((state.picture.height + frame_height - 1) / frame_height);
+        if (!state.prescaled || wide != state.prescaled_width || high != state.prescaled_height) {
+            if (state.prescaled) SDL_DestroyTexture(state.prescaled);
+            state.prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_TARGET, wide, high);
+            if (!state.prescaled) return false;
+            SDL_SetTextureScaleMode(state.prescaled, SDL_ScaleModeLinear);
+            SDL_SetTextureBlendMode(state.prescaled, SDL_BLENDMODE_NONE);
+            state.prescaled_width = wide;
+            state.prescaled_height = high;
+            state.uploaded = false;
+        }
+        state.layout_stale = false;
+    }
+    if (!state.frame_texture) {
+        state.frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
+        if (!state.frame_texture) return false;
+        SDL_SetTextureScaleMode(state.frame_texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(state.frame_texture, SDL_BLENDMODE_NONE);
+    }
+    if (!state.uploaded || state.uploaded_content != content) {
+        pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+        if (SDL_UpdateTexture(state.frame_texture, nullptr, state.frame_pixels, frame_width * 4) != 0 ||
+            SDL_SetRenderTarget(renderer, state.prescaled) != 0 ||
+            SDL_RenderCopy(renderer, state.frame_texture, nullptr, nullptr) != 0 ||
+            SDL_SetRenderTarget(renderer, nullptr) != 0)
+            return false;
+        state.uploaded = true;
+        state.uploaded_content = content;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect rect{state.picture.x, state.picture.y, state.picture.width, state.picture.height};
+    if (SDL_RenderCopy(renderer, state.prescaled, nullptr, &rect) != 0) return false;
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+// Puts frame (of the offer's content number `content`) on screen; false if the window has
+// nothing that can be drawn on.
+bool draw_frame(const Frame& frame, std::uint64_t content) {
+    if (state.renderer) return draw_frame_gpu(frame, content);
     SDL_Surface* surface = SDL_GetWindowSurface(state.window);
     if (!surface) return false;
     const bool relayout = state.layout_stale || surface != state.surface ||
@@ -291,7 +352,7 @@ void present_frame(std::int64_t frame, std::int64_t tick_ns) {
         std::memcpy(&state.on_screen, &state.handover.frame, sizeof state.on_screen);
         state.drawn_content = state.handover.offer.content;
     }
-    state.drawn = draw_frame(state.on_screen);
+    state.drawn = draw_frame(state.on_screen, state.drawn_content);
     if (!state.drawn) return;
     state.screen_stale = false;
     record_frame(frame, tick_ns, pacing::Outcome::drawn, &state.on_screen);
@@ -363,6 +424,11 @@ void handle_event(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
         handle_key(event.key);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        state.uploaded = false;
+        state.layout_stale = true;
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -490,6 +556,42 @@ void on_display_lost(const char* display_name) {
     end_process(1);
 }
 
+// Tries SDL's hardware renderer unless the CPU path was asked for, and keeps it where it is
+// a GPU's (or the GPU path was asked for); says which path runs in state.drawing_path.
+void choose_drawing_path(DrawingRequest request) {
+    const char* cpu_path = "CPU: converted and scaled into the window's surface";
+    if (request == DrawingRequest::cpu) {
+        std::snprintf(state.drawing_path, sizeof state.drawing_path, "%s (CORVISHAM_DRAWING=cpu)", cpu_path);
+        return;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    char name[96] = "none";
+    bool software = true;
+    if (renderer) {
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(renderer, &info);
+        const char* gl_renderer = nullptr;
+        if (std::strncmp(info.name, "opengl", 6) == 0) {
+            using GetString = const unsigned char* (*)(unsigned);
+            constexpr unsigned gl_renderer_name = 0x1F01;  // GL_RENDERER
+            if (auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                gl_renderer = reinterpret_cast<const char*>(get_string(gl_renderer_name));
+        }
+        std::snprintf(name, sizeof name, "%s%s%s", info.name, gl_renderer ? " on " : "",
+                      gl_renderer ? gl_renderer : "");
+        software = is_software_renderer(gl_renderer ? gl_renderer : info.name);
+    }
+    if (use_gpu(request, renderer != nullptr, software)) {
+        state.renderer = renderer;
+        std::snprintf(state.drawing_path, sizeof state.drawing_path,
+                      "GPU: SDL renderer %s%s", name, request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "");
+        return;
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    std::snprintf(state.drawing_path, sizeof state.drawing_path, "%s (SDL's renderer: %s%s)", cpu_path, name,
+                  renderer ? ", a software rasteriser" : "");
+}
+
 bool open_window() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -528,9 +630,13 @@ bool open_window() {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = default_window_scale(usable.w, usable.h);
+    const DrawingRequest request = drawing_request(std::getenv("CORVISHAM_DRAWING"));
+    // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
+    // window anew for its renderer.
+    const Uint32 gl = request == DrawingRequest::cpu ? 0 : SDL_WINDOW_OPENGL;
     state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     320 * scale, 240 * scale,
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
     if (!state.window) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
         SDL_Quit();
@@ -538,9 +644,8 @@ bool open_window() {
     }
     SDL_SetWindowMinimumSize(state.window, 320, 240);
     SDL_StopTextInput();
+    choose_drawing_path(request);
     watch_x11_connection(state.window, on_window_gone, on_display_lost);
-    std::snprintf(state.drawing_path, sizeof state.drawing_path,
-                  "CPU: converted and scaled into the window's surface");
     return true;
 }
 
