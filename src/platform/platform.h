@@ -6,18 +6,19 @@
 // time of day, process) has no module of the system's own in front of it and is called
 // directly. This header must stay free of SDL and of anything else a backend uses.
 //
-// Who provides each part. The build links exactly one video backend (window/ or headless/)
-// and one console backend into each executable; nothing here is chosen at run time.
-//   video memory and DAC accessors      pc/access/ over pc/video_arrays.h, on every backend
-//   set_video_mode, wait_retrace_end,   the video backend: window/ (SDL2, a paced emulated
-//   delay, time_of_day, exit_process,   VGA) or headless/ (a virtual clock, one frame per
-//   run_program                         retrace wait)
-//   key_available, read_key             pc/ (pc.cpp), from the keyboard buffer that the video
-//                                       backend fills and wakes it from (pc::wait_for_input)
-//   clear_screen, set_text_colour,      pc/ (pc.cpp): the BIOS teletype onto the picture in
-//   write_text, end_line                graphics mode, otherwise the console backend, which
-//                                       is terminal/ with window/ and the cells of
-//                                       pc/text_console with headless/
+// Who provides each part. Each executable is built for one target, with that target's files
+// alone; nothing here is chosen at run time.
+//   function                          window        headless      web       dos
+//   video memory and DAC accessors    pc/access/ over pc/video_arrays.h     dos/access/
+//   set_video_mode, wait_retrace_end,
+//   delay, time_of_day, exit_process,
+//   run_program                       window/       headless/     web/      dos/
+//   key_available, read_key           pc/, from the keyboard buffer that    dos/
+//                                     the backend fills                     (int 16h)
+//   clear_screen, set_text_colour,    pc/: the BIOS teletype onto the       dos/
+//   write_text, end_line              picture in graphics mode, else the    (int 10h)
+//                                     console: terminal/ with window,
+//                                     pc/text_console with the others
 #pragma once
 
 #include <cstdint>
