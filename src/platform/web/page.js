@@ -22,7 +22,7 @@ var VgaPage = (function () {
   const fullscreenButton = document.getElementById('fullscreen');
 
   const state = {
-    ready: false, mode: 3, ended: false, exitCode: null, time: null, timeError: null,
+    ready: false, mode: 3, ended: false, exitCode: null, time: null, timeError: null, lastKeyWord: 0, keysQueued: 0,
     lastPointerMove: -1e9, startedAt: performance.now(), focusHint: false,
   };
 
@@ -472,7 +472,10 @@ var VgaPage = (function () {
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.getModifierState('CapsLock') ? 8 : 0) |
                       (event.getModifierState('NumLock') ? 16 : 0);
-    if (Module._web_key(usage, modifiers, letter)) {
+    const word = Module._web_key(usage, modifiers, letter);
+    if (word) {
+      state.lastKeyWord = word;
+      state.keysQueued += 1;
       event.preventDefault();  // Space, Tab, the arrows and the rest go to the program only
       inputArrived();
     }
@@ -596,8 +599,10 @@ var VgaPage = (function () {
   function status() {
     return {
       program, ready: state.ready, mode: state.mode, ended: state.ended, exitCode: state.exitCode,
-      retrace: state.ready ? Module._web_retrace() : 0, time: state.time && formatTime(state.time),
-      timeError: state.timeError, message: message.textContent, barHidden: bar.classList.contains('hidden'),
+      retrace: state.ready ? Module._web_retrace() : 0, frame: state.ready ? Module._web_waits() : 0,
+      waitingForKey: inputWake !== null, keyInBuffer: state.ready && Module._web_key_waiting() === 1, lastKeyWord: state.lastKeyWord, keysQueued: state.keysQueued,
+      time: state.time && formatTime(state.time),
+      timeError: state.timeError, message: message.textContent, barHidden: getComputedStyle(bar).visibility === 'hidden',
       link: landscapeLink.hidden ? null : landscapeLink.getAttribute('href'), focusHint: state.focusHint,
       picture: layout.rect, canvas: [layout.width, layout.height],
     };

@@ -134,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t web_late_waits() { return platform::web::stat
 EMSCRIPTEN_KEEPALIVE double web_origin_ms() { return platform::web::state.origin_ms; }
 
 // A key press: its USB usage, the modifiers (bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num
-// Lock) and the layout's letter for a letter key. Returns 1 when the key queued a word.
+// Lock) and the layout's letter for a letter key. Returns the BIOS word it queued, or 0.
 EMSCRIPTEN_KEEPALIVE int web_key(int usage, int modifiers, int letter) {
     const platform::pc::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                                           (modifiers & 8) != 0, (modifiers & 16) != 0};
@@ -142,13 +142,15 @@ EMSCRIPTEN_KEEPALIVE int web_key(int usage, int modifiers, int letter) {
         platform::pc::bios_word_of_key(std::uint16_t(usage), held, char(letter));
     if (word == 0) return 0;
     platform::pc::push_key(word);
-    return 1;
+    return word;
 }
 
 // A tap on a touch screen: the word it stands for.
 EMSCRIPTEN_KEEPALIVE void web_push_word(int word) { platform::pc::push_key(std::uint16_t(word)); }
 
 EMSCRIPTEN_KEEPALIVE void web_ctrl_break() { platform::pc::push_ctrl_break(); }
+
+EMSCRIPTEN_KEEPALIVE int web_key_waiting() { return platform::pc::key_waiting() ? 1 : 0; }
 
 // The picture's place in a drawing buffer of width x height: x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int* web_picture_rect(int width, int height) {

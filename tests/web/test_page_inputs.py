@@ -1,0 +1,62 @@
+"""advert's page in headless Chromium, its other ways in and out: Ctrl+Pause and Ctrl+Scroll Lock
+are Ctrl-Break, ending with 255 and "^C" on the picture, said on the page; a tap on a touch
+screen stands for Esc; a malformed ?time= is reported on the page and the current time used."""
+
+import webtest as w
+from webtest import h
+
+# "^C" as the BIOS teletype draws it at the top left: the VGA ROM font's 8 x 8 glyphs in
+# palette index 15 ("#") on index 0 (".").
+CARET_C_ROWS = [
+    "...#......####..",
+    "..###....##..##.",
+    ".##.##..##......",
+    "##...##.##......",
+    "........##......",
+    ".........##..##.",
+    "..........####..",
+    "................",
+]
+
+
+def check_ctrl_break(browser, site, key, code, key_code):
+    w.open_page(browser, site, "index.html?time=12:34:56.78")
+    w.wait_status(browser, lambda s: s["frame"] >= 200, "the show loop")
+    browser.key(key, code, key_code, modifiers=2)
+    ended = w.wait_status(browser, lambda s: s["ended"], f"Ctrl+{key} to end the program")
+    h.check(ended["exitCode"] == 255, f"Ctrl+{key} ended with {ended['exitCode']}, not 255")
+    h.check(ended["mode"] == 0x13, "Ctrl-Break left graphics mode; the display should stay as it stands")
+    h.check("Ctrl-Break" in ended["message"] and "255" in ended["message"], f"the page says: {ended['message']!r}")
+
+    def top_left():
+        indices, _ = w.page_picture(browser)
+        return ["".join("#" if indices[y * 320 + x] == 15 else "." if indices[y * 320 + x] == 0 else "?"
+                        for x in range(16)) for y in range(8)]
+    try:
+        h.wait_until(lambda: top_left() == CARET_C_ROWS, timeout=5, what='"^C" on the picture')
+    except h.TestFailure:
+        raise h.TestFailure('the picture\'s top left is not "^C":\n' + "\n".join(top_left())) from None
+
+
+def check_tap(browser, site):
+    browser.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+    w.open_page(browser, site, "index.html?time=25:00:00.00")
+    page = w.status(browser)
+    h.check(page["timeError"] and "25:00:00.00" in page["message"], f"no word on the bad time: {page['message']!r}")
+    h.check(page["time"] and page["time"] != "25:00:00.00", f"the page used {page['time']}")
+    h.check(page["link"] == f"/index.html?time={page['time']}", f"link to this landscape: {page['link']}")
+    w.wait_status(browser, lambda s: s["frame"] >= 200, "the show loop")
+    browser.tap(800, 600)
+    ended = w.wait_status(browser, lambda s: s["ended"], "a tap to end the show")
+    h.check(ended["exitCode"] == 0 and ended["mode"] == 3, f"the tap ended with {ended}")
+    browser.send("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def test(build_dir, site, browser):
+    check_ctrl_break(browser, site, "Pause", "Pause", 19)
+    check_ctrl_break(browser, site, "ScrollLock", "ScrollLock", 145)
+    check_tap(browser, site)
+
+
+if __name__ == "__main__":
+    w.run(test)

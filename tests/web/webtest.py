@@ -1,0 +1,188 @@
+"""Shared helpers of the web page's tests: the site served on an ephemeral port of 127.0.0.1,
+headless Chromium on it (cdp.py), advert-capture's outputs, PNG pictures. Standard library
+only; the e2e harness gives check, wait_until and run_test."""
+
+import base64
+import functools
+import http.server
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, HERE)
+import harness as h  # noqa: E402
+import cdp  # noqa: E402
+
+# The DAC's 6-bit levels as 8-bit colours, written out (0 -> 0, 1 -> 4, 32 -> 130, 63 -> 255).
+LEVEL8 = [
+    0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+    65, 69, 73, 77, 81, 85, 89, 93, 97, 101, 105, 109, 113, 117, 121, 125,
+    130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+    195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+]
+
+
+# ---- The site ----------------------------------------------------------------------------
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """build/web served as a plain static site, as any file host would, on a free port."""
+
+    def __init__(self, build_dir):
+        self.root = os.path.join(build_dir, "web")
+        h.check(os.path.isfile(os.path.join(self.root, "index.html")),
+                f"no site in {self.root}: build it with `make web`")
+        handler = functools.partial(_QuietHandler, directory=self.root)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def open_page(browser, site, path):
+    """Loads a page with the keyboard focus on it, as a visitor's tab would have it."""
+    browser.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+    browser.navigate(site.url(path))
+    return browser.wait_for("VgaPage.status().ready", what="the program to start")
+
+
+def status(browser):
+    return browser.evaluate("VgaPage.status()")
+
+
+def wait_status(browser, predicate, what, timeout=h.TIMEOUT):
+    last = {}
+
+    def attempt():
+        last["status"] = status(browser)
+        return predicate(last["status"])
+    try:
+        h.wait_until(attempt, timeout=timeout, interval=0.05, what=what)
+    except h.TestFailure as failure:
+        raise h.TestFailure(f"{failure}; the page's state: {last.get('status')}") from None
+    return last["status"]
+
+
+# ---- advert-capture ------------------------------------------------------------------------
+def capture(build_dir, *args):
+    tool = os.path.join(build_dir, "tools", "capture", "advert-capture")
+    result = subprocess.run([tool, *args], capture_output=True, text=True, timeout=120)
+    h.check(result.returncode == 0, f"advert-capture {' '.join(args)} failed: {result.stderr.strip()}")
+
+
+def palette_log(path):
+    """Frame number -> 768 bytes of 6-bit registers, from a --palette-log file."""
+    frames = {}
+    with open(path) as log:
+        for line in log:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = line.split()
+            frames[int(fields[0])] = bytes.fromhex("".join(fields[1:]))
+    return frames
+
+
+# ---- Pictures ------------------------------------------------------------------------------
+class Picture:
+    """Decoded PNG: width, height, and pixels as RGB tuples row by row; for an indexed PNG
+    also its indices and palette."""
+
+    def __init__(self, width, height, rgb, indices=None, palette=None):
+        self.width, self.height, self.rgb = width, height, rgb
+        self.indices, self.palette = indices, palette
+
+    def at(self, x, y):
+        return self.rgb[y * self.width + x]
+
+
+def read_png(data):
+    """8-bit, non-interlaced PNGs of colour type 2 (RGB), 3 (palette) or 6 (RGBA)."""
+    h.check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    at, idat, palette = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        payload = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", payload)
+            h.check(depth == 8 and colour in (2, 3, 6) and interlace == 0,
+                    f"unexpected PNG format: depth {depth}, colour type {colour}, interlace {interlace}")
+        elif kind == b"PLTE":
+            palette = [tuple(payload[i:i + 3]) for i in range(0, len(payload), 3)]
+        elif kind == b"IDAT":
+            idat += payload
+        at += 12 + length
+    channels = {2: 3, 3: 1, 6: 4}[colour]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if colour == 3:
+        return Picture(width, height, [palette[i] for i in pixels], indices=pixels, palette=palette)
+    return Picture(width, height, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), channels)])
+
+
+def page_picture(browser):
+    """The indices (64,000 bytes) and 6-bit registers (768 bytes) the page last drew from."""
+    data = browser.evaluate("VgaPage.picture()")
+    return base64.b64decode(data["indices"]), base64.b64decode(data["registers"])
+
+
+def widened(registers):
+    return [(LEVEL8[registers[i * 3]], LEVEL8[registers[i * 3 + 1]], LEVEL8[registers[i * 3 + 2]])
+            for i in range(256)]
+
+
+def temporary_dir():
+    return tempfile.TemporaryDirectory(prefix="web-test-")
+
+
+def run(test):
+    """Runs test(build_dir, site, browser) with a fresh site and browser."""
+    def whole(build_dir):
+        with Site(build_dir) as site, cdp.Browser(1600, 1200) as browser:
+            try:
+                test(build_dir, site, browser)
+            except cdp.CdpError as error:
+                raise h.TestFailure(f"browser: {error}") from None
+    h.run_test(whole)
