@@ -1,4 +1,4 @@
-// The PC keyboard: a key press as the BIOS queues it (scan << 8 | character), for every backend.
+// The PC keyboard: a key press as the BIOS queues it (scan << 8 | character), for window and web.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The emulated PC shared by every backend: keyboard buffer, Ctrl-Break, teletype in mode 0x13.
+// The emulated PC of the host backends: keyboard buffer, Ctrl-Break, teletype in mode 0x13.
 #include "platform/pc/pc.h"
 
 #include <atomic>
@@ -132,7 +132,7 @@ void reset() {
 
 }  // namespace pc
 
-// ---- The seam's keyboard and console operations, the same on every backend ----------------
+// ---- The seam's keyboard and console operations, the same on every host backend -----------
 
 bool key_available() { return pc::key_waiting(); }
 

@@ -1,5 +1,6 @@
-// The emulated PC that every backend shares: keyboard buffer, Ctrl-Break record, video mode
-// and the BIOS teletype onto the graphics screen. Internal to the platform folder.
+// The emulated PC that the host backends (window, headless, web) share: keyboard buffer,
+// Ctrl-Break record, video mode and the BIOS teletype onto the graphics screen; DOS has the
+// real one. Internal to the platform folder.
 #pragma once
 
 #include <cstdint>
