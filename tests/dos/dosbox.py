@@ -68,23 +68,29 @@ class DosRun:
     """One DOSBox session that runs PROGRAM.COM from a batch file and quits.
 
     keys: BIOS key words put into the keyboard buffer just before the program starts.
-    env: the environment DOSBox runs in (an X server's, or one for SDL's dummy driver)."""
+    env: the environment DOSBox runs in (an X server's, or one for SDL's dummy driver).
+    hold: DOSBox stays, showing what the program left, instead of quitting after it.
+    before: batch lines (helpers) to run just before the program."""
 
-    def __init__(self, dos_dir, program, env, keys=(), cycles="max"):
+    def __init__(self, dos_dir, program, env, keys=(), cycles="max", hold=False, before=()):
         self.drive = tempfile.mkdtemp(prefix="dosbox-test-")
         self.captures = os.path.join(self.drive, "captures")
         os.mkdir(self.captures)
         self.program = program.upper()
-        for name in (self.program, "PUTKEYS", "SNAPSHOT"):
+        helpers = ["SNAPSHOT"] + (["PUTKEYS"] if keys else []) + (["HOLD"] if hold else [])
+        helpers += [line.split()[0] for line in before]
+        for name in [self.program] + helpers:
             path = os.path.join(dos_dir, name + ".COM")
             h.check(os.path.exists(path), f"{path} is missing: build the DOS programs first")
             shutil.copy(path, self.drive)
         lines = ["@echo off", "SNAPSHOT BEFORE.BIN"]
         if keys:
             lines.append("PUTKEYS " + " ".join(keys))
+        lines += before
         lines.append(self.program)
         lines += _exit_code_chain()
-        lines += ["SNAPSHOT AFTER.BIN", "exit"]
+        lines += ["SNAPSHOT AFTER.BIN"]
+        lines.append("HOLD" if hold else "exit")
         with open(os.path.join(self.drive, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
         self.config = os.path.join(self.drive, "dosbox.conf")
@@ -137,10 +143,10 @@ RUN.BAT
             return int(ids[0]) if ids else None
         return h.wait_until(search, what="DOSBox's window")
 
-    def screenshot(self, xvfb, window):
+    def screenshot(self, xvfb, window, keep=None):
         """DOSBox's own screenshot of the screen as it stands: (width, height, pixels,
-        palette). Ctrl+F5 is pressed again when no file follows (DOSBox takes no keys while
-        it starts up)."""
+        palette); keep: a path to copy its PNG file to. Ctrl+F5 is pressed again when no file
+        follows (DOSBox takes no keys while it starts up)."""
         before = set(os.listdir(self.captures))
 
         def written():
@@ -148,10 +154,14 @@ RUN.BAT
                 raise h.TestFailure(f"DOSBox ended while a screenshot was awaited: {self.log_tail()}")
             for name in sorted(set(os.listdir(self.captures)) - before):
                 if name.endswith(".png"):
+                    path = os.path.join(self.captures, name)
                     try:
-                        return read_indexed_png(os.path.join(self.captures, name))
+                        image = read_indexed_png(path)
                     except (ValueError, zlib.error, struct.error):
                         return None  # still being written
+                    if keep:
+                        shutil.copyfile(path, keep)
+                    return image
             return None
 
         for _ in range(10):
@@ -176,6 +186,12 @@ RUN.BAT
         with open(exit_file) as f:
             code = int(f.read().strip())
         return code, self.snapshot("AFTER.BIN"), self.snapshot("BEFORE.BIN")
+
+    def wait_for_file(self, name, timeout=h.TIMEOUT):
+        path = os.path.join(self.drive, name)
+        h.wait_until(lambda: os.path.exists(path) or not self.running(), timeout=timeout,
+                     what=f"{name} on DOSBox's drive")
+        h.check(os.path.exists(path), f"DOSBox quit before writing {name}: {self.log_tail()}")
 
     def snapshot(self, name):
         path = os.path.join(self.drive, name)

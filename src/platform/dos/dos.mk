@@ -19,7 +19,7 @@ ifneq ($(DOS_TIME),)
   dos_time_define := -DDOS_TIME_OF_DAY=$(dos_time_numbers)
 endif
 
-DOS_CXXFLAGS := -m16 -march=i386 -std=c++20 -Os -ffreestanding -fno-exceptions -fno-rtti \
+DOS_CXXFLAGS := -m16 -march=i386 -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables \
   -fno-threadsafe-statics -fno-stack-protector -fomit-frame-pointer -mgeneral-regs-only \
   -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
@@ -57,9 +57,18 @@ $(DOS_BUILD)/%.elf: $(DOS_DIR)/com.ld
 $(DOS_BUILD)/ADVERT.elf: $(call objects,$(advert_sources))
 $(DOS_BUILD)/TILETEST.elf: $(call objects,$(tiletest_sources))
 
+# ADVBENCH.COM: the picture build timed by the BIOS tick count, at the bench's fixed time.
+.PHONY: bench
+bench:
+	$(MAKE) -f $(DOS_DIR)/dos.mk DOS_BUILD=$(DOS_BUILD)/bench DOS_TIME=12:34:56.78 \
+	  $(DOS_BUILD)/bench/ADVBENCH.COM test-helpers
+bench_sources := $(filter-out src/advert/main.cpp,$(advert_sources)) bench/dos/advbench.cpp
+$(DOS_BUILD)/ADVBENCH.elf: $(call objects,$(bench_sources))
+
 # The tests' own small helpers, run in DOSBox before and after the programs.
 .PHONY: test-helpers
-test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM
+test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM $(DOS_BUILD)/HOLD.COM \
+  $(DOS_BUILD)/SQUEEZE.COM
 
 $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 	@mkdir -p $(@D)
@@ -67,6 +76,8 @@ $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 
 $(DOS_BUILD)/PUTKEYS.elf: $(DOS_BUILD)/obj/tests/dos/putkeys.o
 $(DOS_BUILD)/SNAPSHOT.elf: $(DOS_BUILD)/obj/tests/dos/snapshot.o
+$(DOS_BUILD)/HOLD.elf: $(DOS_BUILD)/obj/tests/dos/hold.o
+$(DOS_BUILD)/SQUEEZE.elf: $(DOS_BUILD)/obj/tests/dos/squeeze.o
 
 $(DOS_BUILD)/%.COM: $(DOS_BUILD)/%.elf
 	objcopy -O binary -j .text -j .rodata -j .data $< $@.part
