@@ -11,7 +11,7 @@ RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 
 .PHONY: all deps deps-run build build-programs run tiletest test check sanitize thread-sanitize \
-        bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest
+        bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest dos-bench
 
 all: build
 
@@ -48,6 +48,11 @@ dos-run: dos
 
 dos-tiletest: dos
 	dosbox -conf src/platform/dos/dosbox.conf $(DOS_BUILD)/TILETEST.COM
+
+# The picture build's time in DOSBox at fixed CPU speeds and at max (docs/performance.md).
+dos-bench: deps
+	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) bench
+	python3 bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's

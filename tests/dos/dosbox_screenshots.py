@@ -1,0 +1,43 @@
+"""Makes the DOSBox screenshots of docs/ with DOSBox's own Ctrl+F5: ADVERT.COM's show loop
+(320 x 200, the live palette) and the closing screen it leaves after Esc (720 x 400).
+
+    make dos DOS_TIME=12:34:56.78
+    python3 tests/dos/dosbox_screenshots.py --dos-dir build/dos [--out-dir docs]
+
+DIR needs PUTKEYS.COM and SNAPSHOT.COM too (make -f src/platform/dos/dos.mk test-helpers
+DOS_BUILD=DIR)."""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox as d  # noqa: E402
+from dosbox import h  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dos-dir", required=True)
+    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
+    args = parser.parse_args()
+    with h.Xvfb() as xvfb, d.DosRun(args.dos_dir, "advert", xvfb.env(), hold=True) as run:
+        window = run.window(xvfb)
+        # The show loop: the first picture with every rotating register lit.
+        h.wait_until(lambda: all(any(c) for c in run.screenshot(xvfb, window)[3][2:]),
+                     timeout=90, interval=0.5, what="the show loop")
+        time.sleep(1.0)
+        run.screenshot(xvfb, window, keep=os.path.join(args.out_dir, "dos-show-loop.png"))
+        h.press(xvfb, window, "Escape")
+        run.wait_for_file("AFTER.BIN")
+        run.screenshot(xvfb, window, keep=os.path.join(args.out_dir, "dos-closing-screen.png"))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except h.TestFailure as failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
+
