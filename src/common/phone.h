@@ -6,19 +6,10 @@
 
 namespace common {
 
-#ifndef PHONE_AREA_CODE
-#define PHONE_AREA_CODE "613"
-#endif
-#ifndef PHONE_EXCHANGE
-#define PHONE_EXCHANGE "555"
-#endif
-#ifndef PHONE_LINE
-#define PHONE_LINE "0147"
-#endif
-
-constexpr char phone_area_code[] = PHONE_AREA_CODE;  // 3 digits
-constexpr char phone_exchange[] = PHONE_EXCHANGE;    // 3 digits
-constexpr char phone_line[] = PHONE_LINE;            // 4 digits
+// Edit these three to build the programs for another number.
+constexpr char phone_area_code[] = "613";  // 3 digits
+constexpr char phone_exchange[] = "555";   // 3 digits
+constexpr char phone_line[] = "0147";      // 4 digits
 
 constexpr bool all_digits(const char* text, int length) {
     for (int i = 0; i < length; ++i)
