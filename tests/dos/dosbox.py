@@ -305,11 +305,12 @@ def show_loop_palettes(build_dir, work):
     return palettes
 
 
-def headless_screen(build_dir, work, program, key):
-    """The text screen a headless run ends on, with key typed before it starts."""
-    path = os.path.join(work, f"{program}-screen.bin")
+def headless_screen(build_dir, work, program, key, attribute="07"):
+    """The text screen a headless run ends on, with key typed before it starts and the cell
+    under the cursor in attribute then."""
+    path = os.path.join(work, f"{program}-{attribute}-screen.bin")
     result = subprocess.run([os.path.join(build_dir, "tests", "dos-screen-reference"), program,
-                             DOS_TIME, key, path], check=True, stdout=subprocess.PIPE)
+                             DOS_TIME, key, path, attribute], check=True, stdout=subprocess.PIPE)
     with open(path, "rb") as f:
         data = f.read()
     return int(result.stdout), Snapshot(data + bytes(1024), "the headless screen")

@@ -14,8 +14,9 @@ namespace {
 int usage(const char* message) {
     std::fprintf(stderr, "dos-screen-reference: %s\n", message);
     std::fprintf(stderr,
-                 "Usage: dos-screen-reference advert|tiletest HH:MM:SS.CC KEYWORD FILE\n"
-                 "  KEYWORD: the BIOS key word (hex) typed before the program starts\n");
+                 "Usage: dos-screen-reference advert|tiletest HH:MM:SS.CC KEYWORD FILE [ATTRIBUTE]\n"
+                 "  KEYWORD: the BIOS key word (hex) typed before the program starts\n"
+                 "  ATTRIBUTE: the colours (hex) of the cell under the cursor then, 07 if left out\n");
     return 2;
 }
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         usage("runs a program headless and writes the text screen it ends on");
         return 0;
     }
-    if (argc != 5) return usage("four arguments expected");
+    if (argc != 5 && argc != 6) return usage("four or five arguments expected");
     const std::string program = argv[1];
     if (program != "advert" && program != "tiletest") return usage("unknown program");
     unsigned hours, minutes, seconds, hundredths, key;
@@ -35,10 +36,14 @@ int main(int argc, char** argv) {
         hours > 23 || minutes > 59 || seconds > 59 || hundredths > 99)
         return usage("bad time of day");
     if (std::sscanf(argv[3], "%x%c", &key, &end) != 1 || key > 0xFFFF) return usage("bad key word");
+    unsigned attribute = 0x07;
+    if (argc == 6 && (std::sscanf(argv[5], "%x%c", &attribute, &end) != 1 || attribute > 0xFF))
+        return usage("bad attribute");
 
     platform::headless::Options options;
     options.time = {std::uint8_t(hours), std::uint8_t(minutes), std::uint8_t(seconds),
                     std::uint8_t(hundredths)};
+    options.console_attribute = std::uint8_t(attribute);
     platform::headless::reset(options);
     platform::headless::schedule_key(0, std::uint16_t(key));
     const int code = platform::headless::run(program == "advert" ? advert::run : tiletest::run);

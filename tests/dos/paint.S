@@ -1,0 +1,50 @@
+// PAINT.COM: gives the cell under the cursor other colours, as a program before might have.
+//   PAINT XX    XX: the attribute in hex, background << 4 | foreground (bit 7: blink)
+// Exit code 0, or 1 when the argument is not two hex digits.
+
+    .code16
+    .intel_syntax noprefix
+    .text
+    .globl _start
+_start:
+    cld
+    mov     si, 0x81
+.Lskip:
+    lodsb
+    cmp     al, ' '
+    je      .Lskip
+    dec     si
+    xor     bl, bl
+    mov     cx, 2
+.Ldigit:
+    lodsb
+    cmp     al, '0'
+    jb      .Lfail
+    cmp     al, '9'
+    jbe     .Ldecimal
+    or      al, 0x20
+    cmp     al, 'a'
+    jb      .Lfail
+    cmp     al, 'f'
+    ja      .Lfail
+    sub     al, 'a' - 10
+    jmp     .Ladd
+.Ldecimal:
+    sub     al, '0'
+.Ladd:
+    shl     bl, 4
+    or      bl, al
+    loop    .Ldigit
+    mov     ah, 0x08                 // the character under the cursor, page 0
+    xor     bh, bh
+    int     0x10
+    mov     ah, 0x09                 // written back in attribute BL, the cursor staying
+    mov     cx, 1
+    int     0x10
+    mov     ax, 0x4C00
+    int     0x21
+.Lfail:
+    mov     ax, 0x4C01
+    int     0x21
+
+    .section .note.GNU-stack, "", @progbits
