@@ -64,20 +64,20 @@ std::uint32_t bios_tick_count() {
 
 // int 21h AH=35h gives a vector in ES:BX; ES is the compiler's and is given back.
 std::uint32_t get_vector(std::uint8_t vector) {
-    std::uint16_t segment, offset;
+    std::uint16_t segment, offset, function = word(0x35, vector);
     asm volatile("pushw %%es; int $0x21; movw %%es, %0; popw %%es"
-                 : "=r"(segment), "=b"(offset)
-                 : "a"(word(0x35, vector))
+                 : "=r"(segment), "=b"(offset), "+a"(function)
+                 :
                  : "cc", "memory");
     return std::uint32_t(segment) << 16 | offset;
 }
 
 // int 21h AH=25h sets a vector from DS:DX.
 void set_vector(std::uint8_t vector, std::uint32_t address) {
+    std::uint16_t function = word(0x25, vector);
     asm volatile("pushw %%ds; movw %w1, %%ds; int $0x21; popw %%ds"
-                 :
-                 : "a"(word(0x25, vector)), "r"(std::uint16_t(address >> 16)),
-                   "d"(std::uint16_t(address))
+                 : "+a"(function)
+                 : "r"(std::uint16_t(address >> 16)), "d"(std::uint16_t(address))
                  : "cc", "memory");
 }
 
