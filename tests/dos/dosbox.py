@@ -22,6 +22,16 @@ TEXT_CELLS = 80 * 25
 VECTORS = (0x09, 0x1B, 0x23)  # the vectors the programs take over
 
 
+def main(test):
+    """Runs test(build_dir) for ctest: prints "ok", or "FAIL: ..." and exits with 1."""
+    try:
+        test(h.build_dir_from_args())
+    except h.TestFailure as failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
+    print("ok")
+
+
 def _exit_code_chain():
     """Batch lines that write ERRORLEVEL, exactly, to EXIT.TXT (DOSBox itself exits 0)."""
     lines = [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]

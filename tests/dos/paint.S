@@ -14,27 +14,10 @@ _start:
     cmp     al, ' '
     je      .Lskip
     dec     si
-    xor     bl, bl
     mov     cx, 2
-.Ldigit:
-    lodsb
-    cmp     al, '0'
-    jb      .Lfail
-    cmp     al, '9'
-    jbe     .Ldecimal
-    or      al, 0x20
-    cmp     al, 'a'
-    jb      .Lfail
-    cmp     al, 'f'
-    ja      .Lfail
-    sub     al, 'a' - 10
-    jmp     .Ladd
-.Ldecimal:
-    sub     al, '0'
-.Ladd:
-    shl     bl, 4
-    or      bl, al
-    loop    .Ldigit
+    call    read_hex
+    jc      .Lfail
+    mov     bl, dl
     mov     ah, 0x08                 // the character under the cursor, page 0
     xor     bh, bh
     int     0x10
@@ -46,5 +29,7 @@ _start:
 .Lfail:
     mov     ax, 0x4C01
     int     0x21
+
+#include "hex.inc"
 
     .section .note.GNU-stack, "", @progbits

@@ -16,28 +16,10 @@ _start:
     cmp     al, 0x0D
     je      .Ldone
     dec     si
-    xor     cx, cx
-    mov     bx, 4
-.Ldigit:
-    lodsb
-    cmp     al, '0'
-    jb      .Lfail
-    cmp     al, '9'
-    jbe     .Ldecimal
-    or      al, 0x20                 // lower case
-    cmp     al, 'a'
-    jb      .Lfail
-    cmp     al, 'f'
-    ja      .Lfail
-    sub     al, 'a' - 10
-    jmp     .Ladd
-.Ldecimal:
-    sub     al, '0'
-.Ladd:
-    shl     cx, 4
-    or      cl, al
-    dec     bx
-    jnz     .Ldigit
+    mov     cx, 4
+    call    read_hex
+    jc      .Lfail
+    mov     cx, dx
     mov     ah, 0x05                 // store the key word CX
     int     0x16
     test    al, al
@@ -49,5 +31,7 @@ _start:
 .Lfail:
     mov     ax, 0x4C01
     int     0x21
+
+#include "hex.inc"
 
     .section .note.GNU-stack, "", @progbits

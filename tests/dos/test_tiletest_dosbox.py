@@ -31,9 +31,4 @@ def test(build_dir):
 
 
 if __name__ == "__main__":
-    try:
-        test(h.build_dir_from_args())
-    except h.TestFailure as failure:
-        print(f"FAIL: {failure}")
-        sys.exit(1)
-    print("ok")
+    d.main(test)

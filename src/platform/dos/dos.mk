@@ -72,7 +72,7 @@ test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM $(DOS_BUILD)/HO
 
 $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 	@mkdir -p $(@D)
-	$(CXX_DOS) -m16 -c $< -o $@
+	$(CXX_DOS) -m16 -MMD -MP -c $< -o $@
 
 $(DOS_BUILD)/PUTKEYS.elf: $(DOS_BUILD)/obj/tests/dos/putkeys.o
 $(DOS_BUILD)/SNAPSHOT.elf: $(DOS_BUILD)/obj/tests/dos/snapshot.o
