@@ -9,16 +9,10 @@
 
 #include "advert/advert.h"
 #include "display/display.h"
+#include "platform/dos/ticks.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The BIOS counts timer interrupts since midnight at 0040:006C.
-std::uint32_t bios_ticks() {
-    std::uint32_t ticks;
-    asm volatile("pushw $0x40; popw %%gs; movl %%gs:0x6C, %0" : "=r"(ticks));
-    return ticks;
-}
 
 constexpr std::uint32_t minimum_ticks = 91;      // 5.0 s
 constexpr std::uint32_t tick_tenths_us = 549254;  // one tick, 54,925.4 us, in tenths of a us
@@ -35,15 +29,15 @@ void write_number(std::uint32_t value) {
 }
 
 [[noreturn]] void run() {
-    std::uint32_t start = bios_ticks();
-    while (bios_ticks() == start) {
+    std::uint32_t start = platform::dos::bios_tick_count();
+    while (platform::dos::bios_tick_count() == start) {
     }
-    start = bios_ticks();
+    start = platform::dos::bios_tick_count();
     std::uint32_t builds = 0, ticks = 0;
     do {
         advert::build_picture();
         ++builds;
-        ticks = bios_ticks() - start;
+        ticks = platform::dos::bios_tick_count() - start;
     } while (ticks < minimum_ticks);
     display::set_video_mode(display::text_mode);
     platform::write_text("ADVBENCH builds=");

@@ -8,6 +8,7 @@
 // 23h is made harmless; every vector taken is given back before the program exits.
 #include <cstdint>
 
+#include "platform/dos/ticks.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -22,6 +23,7 @@ extern std::uint32_t dos_old_keyboard_handler;  // segment << 16 | offset
 namespace platform {
 namespace {
 
+using dos::bios_tick_count;
 using dos::read_port;
 using dos::write_port;
 
@@ -55,19 +57,12 @@ bool call(Registers& r) {
     return zero;
 }
 
-// The BIOS data area at segment 0x40, read through GS.
-std::uint32_t bios_tick_count() {
-    std::uint32_t ticks;
-    asm volatile("pushw $0x40; popw %%gs; movl %%gs:0x6C, %0" : "=r"(ticks));
-    return ticks;
-}
-
 // int 21h AH=35h gives a vector in ES:BX; ES is the compiler's and is given back.
 std::uint32_t get_vector(std::uint8_t vector) {
     std::uint16_t segment, offset, function = word(0x35, vector);
-    asm volatile("pushw %%es; int $0x21; movw %%es, %0; popw %%es"
+    asm volatile("pushw %%es; int $0x21; movw %%es, %0; popw %%es; pushw %[canvas]; popw %%fs"
                  : "=r"(segment), "=b"(offset), "+a"(function)
-                 :
+                 : [canvas] "i"(dos::canvas_segment)
                  : "cc", "memory");
     return std::uint32_t(segment) << 16 | offset;
 }
@@ -75,9 +70,10 @@ std::uint32_t get_vector(std::uint8_t vector) {
 // int 21h AH=25h sets a vector from DS:DX.
 void set_vector(std::uint8_t vector, std::uint32_t address) {
     std::uint16_t function = word(0x25, vector);
-    asm volatile("pushw %%ds; movw %w1, %%ds; int $0x21; popw %%ds"
+    asm volatile("pushw %%ds; movw %w1, %%ds; int $0x21; popw %%ds; pushw %[canvas]; popw %%fs"
                  : "+a"(function)
-                 : "r"(std::uint16_t(address >> 16)), "d"(std::uint16_t(address))
+                 : "r"(std::uint16_t(address >> 16)), "d"(std::uint16_t(address)),
+                   [canvas] "i"(dos::canvas_segment)
                  : "cc", "memory");
 }
 
