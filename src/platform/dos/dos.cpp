@@ -33,8 +33,8 @@ struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
 
-constexpr std::uint8_t high(std::uint16_t word) { return std::uint8_t(word >> 8); }
-constexpr std::uint8_t low(std::uint16_t word) { return std::uint8_t(word); }
+constexpr std::uint8_t high(std::uint16_t value) { return std::uint8_t(value >> 8); }
+constexpr std::uint8_t low(std::uint16_t value) { return std::uint8_t(value); }
 constexpr std::uint16_t word(std::uint8_t high_byte, std::uint8_t low_byte) {
     return std::uint16_t(high_byte << 8 | low_byte);
 }
