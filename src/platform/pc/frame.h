@@ -8,9 +8,9 @@
 
 namespace platform::pc {
 
-// Called by the video backends at each shown frame and by benchmarks. Writes the 320 x 200
-// visible pixels as 0x00RRGGBB, row by row, looking each byte up in the 256 registers as they
-// stand during the call.
+// Called by the window backend for each frame it draws, and by the benchmarks. Writes the
+// 320 x 200 visible pixels as 0x00RRGGBB, row by row, looking each byte up in the 256
+// registers as they stand during the call.
 void convert_frame_xrgb8888(const std::uint8_t* canvas, const DacEntry* registers,
                             std::uint32_t* pixels);
 
