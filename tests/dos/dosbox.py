@@ -184,12 +184,21 @@ RUN.BAT
         raise h.TestFailure("DOSBox wrote no screenshot after ten presses of Ctrl+F5")
 
     def wait(self, timeout=h.TIMEOUT):
-        """The program's exit code and the snapshot of what it left, once DOSBox has quit."""
+        """The program's exit code and the snapshots of what was there before it and what
+        it left, once DOSBox has quit."""
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise h.TestFailure(f"DOSBox did not quit within {timeout:.0f} s; it logged: "
                                 f"{self.log_tail()}")
+        return self.results()
+
+    def held(self, timeout=h.TIMEOUT):
+        """The same as wait, for a run that holds: once the program has ended."""
+        self.wait_for_file("AFTER.BIN", timeout)
+        return self.results()
+
+    def results(self):
         exit_file = os.path.join(self.drive, "EXIT.TXT")
         h.check(os.path.exists(exit_file),
                 f"the batch file wrote no exit code; DOSBox logged: {self.log_tail()}")
@@ -315,15 +324,24 @@ def show_loop_palettes(build_dir, work):
     return palettes
 
 
-def headless_screen(build_dir, work, program, key, attribute="07"):
-    """The text screen a headless run ends on, with key typed before it starts and the cell
-    under the cursor in attribute then."""
-    path = os.path.join(work, f"{program}-{attribute}-screen.bin")
+def headless_run(build_dir, work, program, key, attribute="07"):
+    """What a headless run ends with, key typed before it starts (or "break:N", a Ctrl-Break
+    at frame N) and the cell under the cursor in attribute then: (exit code, the text screen
+    as a Snapshot, the 64,000 bytes of the graphics picture)."""
+    path = os.path.join(work, f"{program}-{key.replace(':', '-')}-{attribute}-screen.bin")
     result = subprocess.run([os.path.join(build_dir, "tests", "dos-screen-reference"), program,
                              DOS_TIME, key, path, attribute], check=True, stdout=subprocess.PIPE)
     with open(path, "rb") as f:
         data = f.read()
-    return int(result.stdout), Snapshot(data + bytes(1024), "the headless screen")
+    h.check(len(data) == 2 * TEXT_CELLS + 3 + 64000, f"{path} holds {len(data)} bytes")
+    text = Snapshot(data[:2 * TEXT_CELLS + 3] + bytes(1024), "the headless screen")
+    return int(result.stdout), text, data[2 * TEXT_CELLS + 3:]
+
+
+def headless_screen(build_dir, work, program, key, attribute="07"):
+    """The exit code and text screen of headless_run."""
+    code, text, _ = headless_run(build_dir, work, program, key, attribute)
+    return code, text
 
 
 def widen_6_to_8(v):
