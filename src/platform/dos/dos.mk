@@ -1,7 +1,8 @@
 # Builds ADVERT.COM and TILETEST.COM for DOS from the system's sources and the DOS backend,
 # with the distribution's own g++ (-m16: real-mode code for a 386), as and ld.
-#   make -f src/platform/dos/dos.mk [DOS_BUILD=build/dos] [DOS_TIME=HH:MM:SS.CC]
-# DOS_TIME pins the time of day that seeds the picture, for reproducible runs.
+#   make -f src/platform/dos/dos.mk [DOS_BUILD=build/dos] [DOS_TIME=HH:MM:SS.CC] [TARGET]
+# DOS_TIME pins the time of day that seeds the picture, for reproducible runs. TARGET: all
+# (the two programs, the default), bench (ADVBENCH.COM in DOS_BUILD/bench), test-helpers.
 
 DOS_BUILD ?= build/dos
 DOS_TIME  ?=
@@ -38,7 +39,7 @@ objects = $(patsubst %.cpp,$(DOS_BUILD)/obj/%.o,$(1) $(backend_sources)) $(DOS_B
 .PHONY: all
 all: $(DOS_BUILD)/ADVERT.COM $(DOS_BUILD)/TILETEST.COM
 
-# A change of the pinned time rebuilds everything that sees it.
+# A change of the flags, the pinned time among them, rebuilds every object.
 $(DOS_BUILD)/flags: FORCE
 	@mkdir -p $(@D)
 	@echo '$(DOS_CXXFLAGS)' | cmp -s - $@ || echo '$(DOS_CXXFLAGS)' > $@
