@@ -157,11 +157,12 @@ void convert_frame(benchmark::State& state) {
 
 // The window's second step after the conversion: the frame scaled to the picture's size,
 // 4:3, straight into the window's pixels. Sizes: the default window on a 1920 x 1080 desktop
-// (960 x 720) and that desktop in fullscreen (1440 x 1080).
+// (960 x 720) and that desktop in fullscreen (1440 x 1080), the default window on a 3840 x 2160
+// desktop (2240 x 1680) and that desktop in fullscreen (2880 x 2160).
 platform::window::ScaleAxis scale_columns;
 platform::window::ScaleAxis scale_rows;
-std::uint32_t scale_scratch[2 * platform::window::max_picture_side];
-std::uint32_t window_pixels[1440 * 1080];
+std::uint32_t scale_scratch[platform::window::scale_scratch_pixels];
+std::uint32_t window_pixels[2880 * 2160];
 
 void scale_frame(benchmark::State& state) {
     const int width = int(state.range(0));
@@ -247,6 +248,8 @@ constexpr Comparison comparisons[] = {
     {"convert_frame", "floor_convert_frame", 1, "320 x 200 to XRGB8888", 50e3, 0},
     {"scale_frame/960/720", "floor_scale_frame/960/720", 1, "to 960 x 720", 0, 0},
     {"scale_frame/1440/1080", "floor_scale_frame/1440/1080", 1, "to 1440 x 1080", 0, 0},
+    {"scale_frame/2240/1680", "floor_scale_frame/2240/1680", 1, "to 2240 x 1680", 0, 0},
+    {"scale_frame/2880/2160", "floor_scale_frame/2880/2160", 1, "to 2880 x 2160", 0, 0},
 };
 
 // Keeps each benchmark's median (or its only run) in nanoseconds while printing as usual.
@@ -366,7 +369,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(entry.name, entry.function)->Unit(benchmark::kMicrosecond);
     for (auto* scaling : {benchmark::RegisterBenchmark("scale_frame", scale_frame),
                           benchmark::RegisterBenchmark("floor_scale_frame", floor_scale_frame)})
-        scaling->Args({960, 720})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+        scaling->Args({960, 720})->Args({1440, 1080})->Args({2240, 1680})->Args({2880, 2160})
+            ->Unit(benchmark::kMicrosecond);
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

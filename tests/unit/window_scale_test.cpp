@@ -124,7 +124,7 @@ TEST(PictureScale, AScaledFrameHoldsOnlyItsColoursAndBlendsOfNeighbours) {
         for (int x = 0; x < 320; ++x) frame[y * 320 + x] = ((x + y) & 1) ? 0x00FF8040u : 0x00102030u;
     static ScaleAxis columns, rows;
     static std::uint32_t out[1440 * 1080];
-    static std::uint32_t scratch[320 + 1440];
+    static std::uint32_t scratch[scale_scratch_pixels];
     for (const PictureRect size : {PictureRect{0, 0, 960, 720}, PictureRect{0, 0, 1440, 1080}}) {
         build_scale_axis(320, size.width, columns);
         build_scale_axis(200, size.height, rows);
@@ -168,12 +168,28 @@ TEST(PictureScale, WholeLinesBlendAndWidenExactlyAsSinglePixelsDo) {
             EXPECT_EQ(blended[x], blend_pixels(upper[x], lower[x], weight)) << weight << " at " << x;
     }
     static ScaleAxis columns;
-    for (int factor = 2; factor <= 6; ++factor) {
+    for (int factor = 2; factor <= 8; ++factor) {
         build_scale_axis(7, 7 * factor, columns);
         ASSERT_EQ(columns.whole_factor, factor);
-        std::uint32_t wide[7 * 6];
+        std::uint32_t wide[7 * 8 + line_slack];
         scale_line(upper, columns, wide);
         for (int x = 0; x < 7 * factor; ++x) EXPECT_EQ(wide[x], upper[columns.nearest[x]]) << factor;
+    }
+    // Fractional widths: every dot the nearest pixel or blend_pixels of two neighbours, with
+    // blends four at a time and a remainder.
+    for (int width : {16, 17, 23, 30}) {
+        build_scale_axis(7, width, columns);
+        ASSERT_GT(columns.blend_count, 0) << width;
+        std::uint32_t wide[30 + line_slack];
+        scale_line(upper, columns, wide);
+        const std::vector<Dot> dots = dots_of(columns);
+        for (int x = 0; x < width; ++x) {
+            const Dot& dot = dots[std::size_t(x)];
+            const std::uint32_t expected =
+                dot.weight ? blend_pixels(upper[dot.source], upper[dot.source + 1], std::uint32_t(dot.weight))
+                           : upper[dot.source];
+            EXPECT_EQ(wide[x], expected) << width << " at " << x;
+        }
     }
 }
 

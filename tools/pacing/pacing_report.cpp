@@ -36,6 +36,8 @@ struct Options {
     pacing::Presentation presentation = pacing::Presentation::at_retrace;
     double refresh_hz = 60.0;
     int stall_ms = 0;
+    bool fullscreen = false;
+    bool floor = false;
     std::string output;  // empty: standard output
 };
 
@@ -43,7 +45,7 @@ Options options;
 
 constexpr const char* usage =
     "usage: pacing-report [--seconds S] [--presentation retrace|refresh] [--refresh-hz HZ]\n"
-    "                     [--stall-ms MS] [--output FILE]\n"
+    "                     [--stall-ms MS] [--fullscreen] [--floor] [--output FILE]\n"
     "\n"
     "Runs advert's show loop (a palette rotation every second frame) in the window for S\n"
     "seconds (default 12, 1..600) on the X server of $DISPLAY and reports its pacing:\n"
@@ -56,6 +58,9 @@ constexpr const char* usage =
     "                           against, and the clock of --presentation refresh (default 60)\n"
     "  --stall-ms MS            stall the program once, halfway, for MS milliseconds\n"
     "                           (0..5000, default 0), to show how the clock recovers\n"
+    "  --fullscreen             run in fullscreen (the desktop's size; needs a window manager)\n"
+    "  --floor                  the CPU path's floor: each frame drawn only fills the picture\n"
+    "                           with one colour (no conversion, no scaling)\n"
     "  --output FILE            write the report to FILE instead of standard output\n";
 
 std::int64_t cpu_time_ns() {
@@ -401,6 +406,10 @@ void parse_options(int argc, char** argv) {
             else
                 fail("--presentation needs 'retrace' or 'refresh'");
             ++i;
+        } else if (option == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (option == "--floor") {
+            options.floor = true;
         } else if (option == "--output") {
             if (!value || !*value) fail("--output needs a file name");
             options.output = value;
@@ -417,5 +426,7 @@ int main(int argc, char** argv) {
     parse_options(argc, argv);
     pacing::set_presentation(options.presentation, options.refresh_hz);
     pacing::attach_log(&records);
+    if (options.fullscreen) pacing::start_fullscreen();
+    if (options.floor) pacing::draw_floor_only();
     return platform::run_program(run);
 }

@@ -53,6 +53,14 @@ struct Log {
     FrameRecord frames[record_capacity];
 };
 
+// Called before run_program: the window goes fullscreen when it is first shown.
+void start_fullscreen();
+
+// Called before run_program, for a floor to compare with: on the CPU path each frame drawn
+// only fills the picture's rectangle with one colour (a memset of its pixels; no conversion,
+// no scaling), everything else as it is.
+void draw_floor_only();
+
 // Called by the tool before run_program, with storage that lives as long as the process.
 void attach_log(Log* log);
 

@@ -20,6 +20,7 @@
 namespace platform::window {
 
 constexpr int max_picture_side = 8192;  // dots along either axis of the picture
+constexpr int line_slack = 8;           // pixels a widened line may be written past its end
 
 // A run of output dots. weight 0: count copies of the source pixel. Otherwise one dot that
 // blends the source pixel with the next, weight/256 of the next.
@@ -46,7 +47,11 @@ struct ScaleAxis {
     std::uint16_t nearest[max_picture_side];  // the input pixel of each output dot
     int blend_count = 0;
     BlendDot blends[max_picture_side];
+    // The blends' weights, four 16-bit lanes per dot (one per byte of its pixel), for blending
+    // four dots at a time.
+    alignas(16) std::uint16_t blend_lanes[4 * max_picture_side];
     int whole_factor = 0;  // output = input * whole_factor with no blends (0: not so)
+    int longest_run = 0;   // dots in the longest span
 };
 
 struct PictureRect {
@@ -103,9 +108,11 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
             weight = 0;
         }
         axis.nearest[x] = std::uint16_t(source);
-        if (weight != 0)
+        if (weight != 0) {
+            for (int lane = 0; lane < 4; ++lane) axis.blend_lanes[4 * axis.blend_count + lane] = std::uint16_t(weight);
             axis.blends[axis.blend_count++] =
                 BlendDot{std::uint16_t(x), std::uint16_t(source), std::uint16_t(weight)};
+        }
         ScaleSpan* last = axis.span_count ? &axis.spans[axis.span_count - 1] : nullptr;
         if (weight == 0 && last && last->weight == 0 && last->source == source) {
             ++last->count;
@@ -115,6 +122,9 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
         }
     }
     axis.whole_factor = (output % input == 0 && axis.blend_count == 0) ? output / input : 0;
+    axis.longest_run = 0;
+    for (int i = 0; i < axis.span_count; ++i)
+        if (axis.spans[i].count > axis.longest_run) axis.longest_run = axis.spans[i].count;
 }
 
 // Blends two 32-bit pixels byte by byte; weight/256 of b. Any byte order works.
@@ -172,6 +182,14 @@ inline void replicate_line(const std::uint32_t* line, int input, std::uint32_t* 
                 _mm_storeu_si128(to + 3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
             }
         }
+    } else if constexpr (factor > 4) {
+        // Each pixel as whole four-dot stores; the last one runs up to three dots into the
+        // next pixel's block, which that pixel then writes over. The last pixel goes below.
+        for (; x + 1 < input; ++x) {
+            const __m128i p = _mm_set1_epi32(int(line[x]));
+            std::uint32_t* to = out + x * factor;
+            for (int n = 0; n < factor; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), p);
+        }
     }
 #endif
     for (out += x * factor; x < input; ++x, out += factor)
@@ -179,8 +197,8 @@ inline void replicate_line(const std::uint32_t* line, int input, std::uint32_t* 
 }
 
 // One input line widened to the picture's width: each pixel repeated when the width is a
-// whole multiple (the default window's case), else a gather without branches, then the
-// blended dots.
+// whole multiple (the default window's case), else its runs and then the blended dots. out
+// holds columns.output + line_slack pixels.
 inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std::uint32_t* out) {
     switch (columns.whole_factor) {
     case 2: return replicate_line<2>(line, columns.input, out);
@@ -188,39 +206,115 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
     case 4: return replicate_line<4>(line, columns.input, out);
     case 5: return replicate_line<5>(line, columns.input, out);
     case 6: return replicate_line<6>(line, columns.input, out);
+    case 7: return replicate_line<7>(line, columns.input, out);
+    case 8: return replicate_line<8>(line, columns.input, out);
     default: break;
     }
+    int i = 0;
+#if defined(__SSE2__)
+    if (columns.longest_run <= line_slack) {
+        // Every span as eight dots of its pixel in two stores, without a branch: each runs
+        // into the spans after it, which write over it in turn (a blended dot is written
+        // below), and the last into the line's slack.
+        std::uint32_t* to = out;
+        const ScaleSpan* span = columns.spans;
+        for (const ScaleSpan* end = span + columns.span_count; span != end; ++span) {
+            const __m128i repeated = _mm_set1_epi32(int(line[span->source]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), repeated);
+            to += span->count;
+        }
+    } else {
+        for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
+    }
+#else
     for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
-    for (int i = 0; i < columns.blend_count; ++i) {
+#endif
+#if defined(__SSE2__)
+    // Four blended dots at a time, each byte as in blend_lines.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    for (; i + 4 <= columns.blend_count; i += 4) {
+        const BlendDot* d = columns.blends + i;
+        const __m128i a = _mm_set_epi32(int(line[d[3].source]), int(line[d[2].source]),
+                                        int(line[d[1].source]), int(line[d[0].source]));
+        const __m128i b = _mm_set_epi32(int(line[d[3].source + 1]), int(line[d[2].source + 1]),
+                                        int(line[d[1].source + 1]), int(line[d[0].source + 1]));
+        const auto* lanes = reinterpret_cast<const __m128i*>(columns.blend_lanes + 4 * i);
+        const __m128i weight_low = _mm_load_si128(lanes);
+        const __m128i weight_high = _mm_load_si128(lanes + 1);
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(full, weight_low)),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight_low)), 8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(full, weight_high)),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight_high)), 8);
+        const __m128i result = _mm_packus_epi16(low, high);
+        out[d[0].dot] = std::uint32_t(_mm_cvtsi128_si32(result));
+        out[d[1].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
+        out[d[2].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 8)));
+        out[d[3].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 12)));
+    }
+#endif
+    for (; i < columns.blend_count; ++i) {
         const BlendDot& dot = columns.blends[i];
         out[dot.dot] = blend_pixels(line[dot.source], line[dot.source + 1], dot.weight);
     }
 }
 
+// The pixels of scratch space scale_picture needs: two widened lines and one blended at the
+// input's width.
+constexpr int scale_line_stride = max_picture_side + line_slack;
+constexpr int scale_scratch_pixels = 3 * scale_line_stride;
+
 // Called for every frame the window shows. Writes the frame (columns.input x rows.input
 // 32-bit pixels, frame_pitch pixels from one row to the next) scaled to columns.output x
 // rows.output pixels at out, out_pitch pixels from one row to the next. scratch holds
-// columns.input + columns.output pixels. A blended row is blended at the input's width and
-// then widened, which is the same up to rounding and a third of the work. Rows are built in
-// scratch, which stays in the cache, and copied out whole.
+// scale_scratch_pixels pixels. Each input row is widened once. A blended row is blended at
+// the input's width and then widened where the width is a whole multiple (widening is only
+// repetition then, and a third of the blending), and otherwise blended from the two widened
+// rows around it (widening is the dearer step then), straight into the picture. The other
+// rows are widened in scratch, which stays in the cache, and copied out whole.
 inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const ScaleAxis& columns,
                           const ScaleAxis& rows, std::uint32_t* out, int out_pitch,
                           std::uint32_t* scratch) {
     const std::size_t row_bytes = sizeof(std::uint32_t) * std::size_t(columns.output);
-    std::uint32_t* blended = scratch;
-    std::uint32_t* line = scratch + columns.input;
+    std::uint32_t* widened[2] = {scratch, scratch + scale_line_stride};
+    int widened_row[2] = {-1, -1};
+    std::uint32_t* narrow = scratch + 2 * scale_line_stride;
+    // The widened form of input row `row`; rows are asked for in order, so the older of the
+    // two kept is the one to give up.
+    auto widen = [&](int row) -> const std::uint32_t* {
+        if (widened_row[0] == row) return widened[0];
+        if (widened_row[1] == row) return widened[1];
+        const int slot = widened_row[0] < widened_row[1] ? 0 : 1;
+        scale_line(frame + std::int64_t(row) * frame_pitch, columns, widened[slot]);
+        widened_row[slot] = row;
+        return widened[slot];
+    };
     std::uint32_t* target = out;
     for (int i = 0; i < rows.span_count; ++i) {
         const ScaleSpan& span = rows.spans[i];
-        const std::uint32_t* upper = frame + std::int64_t(span.source) * frame_pitch;
+        const std::uint32_t* line;
+        int n = 0;
         if (span.weight == 0) {
-            scale_line(upper, columns, line);
+            line = widen(span.source);
         } else {
-            const std::uint32_t* lower = upper + frame_pitch;
-            blend_lines(upper, lower, columns.input, span.weight, blended);
-            scale_line(blended, columns, line);
+            // Blended straight into the picture: written once, never needed again. Neither
+            // step writes past the row's end.
+            if (columns.whole_factor) {
+                const std::uint32_t* upper = frame + std::int64_t(span.source) * frame_pitch;
+                blend_lines(upper, upper + frame_pitch, columns.input, span.weight, narrow);
+                scale_line(narrow, columns, target);
+            } else {
+                const std::uint32_t* upper = widen(span.source);
+                blend_lines(upper, widen(span.source + 1), columns.output, span.weight, target);
+            }
+            line = target;
+            n = 1;
+            target += out_pitch;
         }
-        for (int n = 0; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
+        for (; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
     }
 }
 

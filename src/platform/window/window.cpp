@@ -77,6 +77,8 @@ struct WindowState {
     std::int64_t origin_ns = 0;  // monotonic time of the end of retrace 0
     pacing::Presentation presentation = pacing::Presentation::at_retrace;
     double refresh_hz = 60.0;
+    bool start_fullscreen = false;
+    bool floor_only = false;  // pacing::draw_floor_only
     pacing::Log* log = nullptr;
     char drawing_path[160] = "CPU";
 
@@ -102,7 +104,7 @@ struct WindowState {
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t frame_pixels[canvas_bytes];
-    std::uint32_t scale_scratch[frame_width + max_picture_side];
+    std::uint32_t scale_scratch[scale_scratch_pixels];
     Frame on_screen;                   // the offer drawn last
     bool drawn = false;                // on_screen has been drawn since the window was shown
     std::uint64_t drawn_content = 0;   // its offer's content
@@ -306,15 +308,21 @@ bool draw_frame(const Frame& frame, std::uint64_t content) {
         return false;
     }
 
-    pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
     const PictureRect& picture = state.picture;
     SDL_Surface* target = state.shadow ? state.shadow : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const int pitch = target->pitch / 4;
     if (!state.shadow) pixels += std::int64_t(picture.y) * pitch + picture.x;
-    scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, pixels, pitch,
-                  state.scale_scratch);
+    if (state.floor_only) {
+        const int level = frame.registers[255].green;  // follows the palette, as a frame would
+        for (int y = 0; y < picture.height; ++y)
+            std::memset(pixels + std::int64_t(y) * pitch, level, std::size_t(picture.width) * 4);
+    } else {
+        pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+        scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, pixels, pitch,
+                      state.scale_scratch);
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
     if (state.shadow) SDL_BlitSurface(state.shadow, nullptr, surface, &rect);
@@ -374,6 +382,10 @@ void follow_mode() {
     if (graphics) {
         SDL_ShowWindow(state.window);
         SDL_RaiseWindow(state.window);
+        if (state.start_fullscreen) {
+            state.start_fullscreen = false;
+            set_fullscreen(true);
+        }
     } else {
         SDL_HideWindow(state.window);
     }
@@ -667,6 +679,8 @@ void set_presentation(Presentation presentation, double refresh_hz) {
     if (refresh_hz > 1.0) state.refresh_hz = refresh_hz;
 }
 void attach_log(Log* log) { state.log = log; }
+void start_fullscreen() { state.start_fullscreen = true; }
+void draw_floor_only() { state.floor_only = true; }
 void start_recording() {
     if (!state.log) return;
     state.log->recording = false;
