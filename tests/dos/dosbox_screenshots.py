@@ -1,11 +1,11 @@
 """Makes the DOSBox screenshots of docs/ with DOSBox's own Ctrl+F5: ADVERT.COM's show loop
-(320 x 200, the live palette) and the closing screen it leaves after Esc (720 x 400).
+(320 x 200, the live palette) and the closing screen it leaves after Esc (640 x 400).
 
     make dos DOS_TIME=12:34:56.78
+    make -f src/platform/dos/dos.mk test-helpers DOS_BUILD=build/dos
     python3 tests/dos/dosbox_screenshots.py --dos-dir build/dos [--out-dir docs]
 
-DIR needs PUTKEYS.COM and SNAPSHOT.COM too (make -f src/platform/dos/dos.mk test-helpers
-DOS_BUILD=DIR)."""
+The folder needs the test helpers SNAPSHOT.COM and HOLD.COM beside ADVERT.COM."""
 
 import argparse
 import os
