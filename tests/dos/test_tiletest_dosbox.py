@@ -1,7 +1,7 @@
 """TILETEST.COM in DOSBox under Xvfb: its tile equals advert-capture's still byte for byte,
 palette included; a key ends it with 0 in text mode, the screen as the headless run leaves
-it; Ctrl+Pause, while it waits halted for its key, ends it with 255 in graphics mode; either
-way the vectors it took are given back."""
+it; Ctrl+Pause or Ctrl+Scroll Lock, while it waits halted for its key, ends it with 255 in
+graphics mode; each way the vectors it took are given back."""
 
 import os
 import sys
@@ -31,16 +31,17 @@ def test(build_dir):
                 d.compare_screens(after, screen, "the screen after the key")
                 d.check_vectors_restored(before, after, "after the key")
 
-            with d.DosRun(dos_dir, "tiletest", xvfb.env()) as run:
-                window = run.window(xvfb)
-                d.wait_for_picture(run, xvfb, window, tile, lambda seen: seen == registers,
-                                   "tiletest's tile in DOSBox")
-                h.press(xvfb, window, "ctrl+Pause")
-                code, after, before = run.wait()
-                h.check(code == 255, f"exit code {code} after Ctrl+Pause, not 255")
-                h.check(after.mode == 0x13, f"video mode {after.mode:#x} after Ctrl-Break, "
-                                            "not the graphics mode it was in")
-                d.check_vectors_restored(before, after, "after Ctrl-Break")
+            for keys in ("ctrl+Pause", "ctrl+Scroll_Lock"):
+                with d.DosRun(dos_dir, "tiletest", xvfb.env()) as run:
+                    window = run.window(xvfb)
+                    d.wait_for_picture(run, xvfb, window, tile, lambda seen: seen == registers,
+                                       "tiletest's tile in DOSBox")
+                    h.press(xvfb, window, keys)
+                    code, after, before = run.wait()
+                    h.check(code == 255, f"exit code {code} after {keys}, not 255")
+                    h.check(after.mode == 0x13, f"video mode {after.mode:#x} after {keys}, "
+                                                "not the graphics mode it was in")
+                    d.check_vectors_restored(before, after, f"after {keys}")
 
 
 if __name__ == "__main__":

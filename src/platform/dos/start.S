@@ -91,11 +91,13 @@ dos_break_handler:
 dos_control_c_handler:
     iret
 
-// int 09h, ahead of the BIOS keyboard handler. The BIOS of some emulators ignores Pause
-// pressed with Ctrl held (E1 1D 45), which a real keyboard sends as Break (E0 46) instead:
-// this handler takes such a sequence as a Ctrl-Break, as the BIOS would (the key 0000
-// queued, int 1Bh's record made), and keeps all three bytes from the BIOS, so it is never
-// acted on twice. Every other byte goes on to the BIOS, which reads port 0x60 again.
+// int 09h, ahead of the BIOS keyboard handler: Ctrl-Break made the same on every PC. A PC's
+// BIOS takes Ctrl with scan code 46 (Break, which the keyboard sends as E0 46 when Ctrl is
+// held, or Scroll Lock) as Ctrl-Break; the BIOS of some emulators takes neither, and sees
+// Pause pressed with Ctrl held as E1 1D 45. This handler takes both as a Ctrl-Break, as the
+// BIOS would (the key 0000 queued, int 1Bh's record made), and keeps their bytes from the
+// BIOS, so that none is acted on twice. Every other byte goes on to the BIOS, which reads
+// port 0x60 again.
     .globl dos_keyboard_handler
 dos_keyboard_handler:
     push    ax
@@ -104,10 +106,14 @@ dos_keyboard_handler:
     cmp     byte ptr cs:pause_bytes_left, 0
     jne     .Lin_pause
     cmp     al, 0xE1
+    je      .Lpause
+    cmp     al, 0x46
     jne     .Lchain
-    mov     ax, 0x40
-    mov     ds, ax
-    test    byte ptr ds:[0x17], 0x04      // BIOS shift flags: a Ctrl key is down
+    call    .Lctrl_held
+    jz      .Lchain
+    jmp     .Lbreak
+.Lpause:
+    call    .Lctrl_held
     jz      .Lchain
     mov     byte ptr cs:pause_bytes_left, 2
     jmp     .Lswallow
@@ -116,6 +122,7 @@ dos_keyboard_handler:
     jnz     .Lswallow
     cmp     al, 0x45                      // the make code (0xC5 ends the release half)
     jne     .Lswallow
+.Lbreak:
     mov     byte ptr cs:dos_break_flag, 1
     push    cx
     mov     ah, 0x05                      // store the key 0000 in the BIOS buffer
@@ -132,6 +139,17 @@ dos_keyboard_handler:
     pop     ds
     pop     ax
     jmp     dword ptr cs:dos_old_keyboard_handler
+
+// Zero flag clear when a Ctrl key is down (bit 2 of the BIOS shift flags at 0040:0017).
+.Lctrl_held:
+    push    ds
+    push    ax
+    mov     ax, 0x40
+    mov     ds, ax
+    test    byte ptr ds:[0x17], 0x04
+    pop     ax
+    pop     ds
+    ret
 
     .data
     .globl dos_break_flag, dos_old_keyboard_handler
