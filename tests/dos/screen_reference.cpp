@@ -15,10 +15,11 @@ namespace {
 int usage(const char* message) {
     std::fprintf(stderr, "dos-screen-reference: %s\n", message);
     std::fprintf(stderr,
-                 "Usage: dos-screen-reference advert|tiletest HH:MM:SS.CC KEYWORD FILE [ATTRIBUTE]\n"
+                 "Usage: dos-screen-reference advert|tiletest HH:MM:SS.CC KEYWORD FILE "
+                 "[ATTRIBUTE]\n"
                  "  KEYWORD: the BIOS key word (hex) typed before the program starts, or\n"
                  "           break:N for a Ctrl-Break at frame N\n"
-                 "  ATTRIBUTE: the colours (hex) of the cell under the cursor then, 07 if left out\n");
+                 "  ATTRIBUTE: the colours (hex) of the cell under the cursor then (07)\n");
     return 2;
 }
 

@@ -57,7 +57,8 @@ bool call(Registers& r) {
     return zero;
 }
 
-// int 21h AH=35h gives a vector in ES:BX; ES is the compiler's and is given back.
+// int 21h AH=35h gives a vector in ES:BX; ES is the compiler's and is given back, and FS is
+// loaded again as after every call.
 std::uint32_t get_vector(std::uint8_t vector) {
     std::uint16_t segment, offset, function = word(0x35, vector);
     asm volatile("pushw %%es; int $0x21; movw %%es, %0; popw %%es; pushw %[canvas]; popw %%fs"
@@ -67,7 +68,7 @@ std::uint32_t get_vector(std::uint8_t vector) {
     return std::uint32_t(segment) << 16 | offset;
 }
 
-// int 21h AH=25h sets a vector from DS:DX.
+// int 21h AH=25h sets a vector from DS:DX (DS given back, FS loaded again).
 void set_vector(std::uint8_t vector, std::uint32_t address) {
     std::uint16_t function = word(0x25, vector);
     asm volatile("pushw %%ds; movw %w1, %%ds; int $0x21; popw %%ds; pushw %[canvas]; popw %%fs"
@@ -83,8 +84,10 @@ std::uint16_t code_segment() {
     return segment;
 }
 
+// A handler of start.S as an interrupt vector: this segment, its offset.
 std::uint32_t here(void (*handler)()) {
-    return std::uint32_t(code_segment()) << 16 | std::uint16_t(reinterpret_cast<std::uintptr_t>(handler));
+    const auto offset = std::uint16_t(reinterpret_cast<std::uintptr_t>(handler));
+    return std::uint32_t(code_segment()) << 16 | offset;
 }
 
 // ---- State --------------------------------------------------------------------------------

@@ -51,10 +51,12 @@ inline void move_video_bytes(std::uint16_t to, std::uint16_t from, std::uint16_t
     if (to > from) {  // overlapping upwards: copy from the top down
         source += left - 1;
         target += left - 1;
-        asm volatile("pushw %%es; pushw %%fs; popw %%es; std; rep movsb %%fs:(%%esi), %%es:(%%edi); cld; popw %%es"
+        asm volatile("pushw %%es; pushw %%fs; popw %%es; std\n\t"
+                     "rep movsb %%fs:(%%esi), %%es:(%%edi); cld; popw %%es"
                      : "+S"(source), "+D"(target), "+c"(left) : : "cc");
     } else {
-        asm volatile("pushw %%es; pushw %%fs; popw %%es; rep movsb %%fs:(%%esi), %%es:(%%edi); popw %%es"
+        asm volatile("pushw %%es; pushw %%fs; popw %%es\n\t"
+                     "rep movsb %%fs:(%%esi), %%es:(%%edi); popw %%es"
                      : "+S"(source), "+D"(target), "+c"(left) : : "cc");
     }
 }
