@@ -25,7 +25,7 @@ constexpr std::uint8_t min_byte(std::uint8_t a, std::uint8_t b) { return a < b ?
 // A tile is a square of side 64: 65 x 65 pixels from its top-left corner.
 constexpr unsigned tile_side = 64;
 
-// The canvas offsets of a tile's four corners, in the order they are seeded.
+// The canvas offsets of a tile's four corners, in the order tiletest seeds them.
 struct TileCorners {
     CanvasOffset top_left, top_right, bottom_left, bottom_right;
 };

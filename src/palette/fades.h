@@ -9,7 +9,7 @@ namespace palette {
 
 // Every fade moves through the 64 DAC levels, one step a level.
 constexpr int fade_steps = 64;
-// The retrace waits of each fade, the lengths of its phase in frames.
+// The retrace waits of each fade: the length of its phase in frames.
 constexpr int logo_fade_in_frames = fade_steps;         // one a step
 constexpr int palette_fade_in_frames = 2 * fade_steps;  // its own wait and the rotation's
 constexpr int fade_out_logo_frames = 63;                // the logo alone, from 62 down to 0
