@@ -1,4 +1,4 @@
-// Counting the random source's draws in tests: the generator's steps from one seed to another.
+// Counting the random source's draws (tests, benchmarks): the generator's steps between seeds.
 #pragma once
 
 #include <cstdint>
