@@ -52,6 +52,7 @@ struct ScaleAxis {
     alignas(16) std::uint16_t blend_lanes[4 * max_picture_side];
     int whole_factor = 0;  // output = input * whole_factor with no blends (0: not so)
     int longest_run = 0;   // dots in the longest span
+    std::uint16_t run_start[max_picture_side];  // each input pixel's first unblended dot
 };
 
 struct PictureRect {
@@ -123,8 +124,17 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
     }
     axis.whole_factor = (output % input == 0 && axis.blend_count == 0) ? output / input : 0;
     axis.longest_run = 0;
-    for (int i = 0; i < axis.span_count; ++i)
-        if (axis.spans[i].count > axis.longest_run) axis.longest_run = axis.spans[i].count;
+    int at = 0;
+    for (int i = 0; i < input; ++i) axis.run_start[i] = 0;
+    for (int i = 0; i < axis.span_count; ++i) {
+        const ScaleSpan& span = axis.spans[i];
+        if (span.count > axis.longest_run) axis.longest_run = span.count;
+        if (span.weight == 0) axis.run_start[span.source] = std::uint16_t(at);
+        at += span.count;
+    }
+    // Each pixel's run must start after the blended dot before it: the branch-free widening
+    // below writes runs in pixel order. Every input pixel has a run when output >= 2 * input.
+    if (output < 2 * input) axis.longest_run = max_picture_side;
 }
 
 // Blends two 32-bit pixels byte by byte; weight/256 of b. Any byte order works.
@@ -213,16 +223,15 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
     int i = 0;
 #if defined(__SSE2__)
     if (columns.longest_run <= line_slack) {
-        // Every span as eight dots of its pixel in two stores, without a branch: each runs
-        // into the spans after it, which write over it in turn (a blended dot is written
-        // below), and the last into the line's slack.
-        std::uint32_t* to = out;
-        const ScaleSpan* span = columns.spans;
-        for (const ScaleSpan* end = span + columns.span_count; span != end; ++span) {
-            const __m128i repeated = _mm_set1_epi32(int(line[span->source]));
+        // Every pixel's run as eight dots of it in two stores, without a branch: each runs
+        // into the dots after it, which the next runs write over in turn (a blended dot is
+        // written below), and the last into the line's slack.
+        const std::uint16_t* start = columns.run_start;
+        for (int x = 0; x < columns.input; ++x) {
+            const __m128i repeated = _mm_set1_epi32(int(line[x]));
+            std::uint32_t* to = out + start[x];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), repeated);
-            to += span->count;
         }
     } else {
         for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
