@@ -27,7 +27,7 @@ def chromium_path():
 class Browser:
     """One headless Chromium with one page; use as a context manager."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, extra_args=()):
         self.width, self.height = width, height
         self.profile = tempfile.mkdtemp(prefix="web-test-profile-")
         to_browser_r, self._to_browser = os.pipe()
@@ -55,6 +55,7 @@ class Browser:
             "--disable-backgrounding-occluded-windows",
             f"--window-size={width},{height}",
         ]
+        args.extend(extra_args)
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to start its sandbox as root
         args.append("about:blank")

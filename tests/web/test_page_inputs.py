@@ -1,6 +1,7 @@
 """advert's page in headless Chromium, its other ways in and out: Ctrl+Pause and Ctrl+Scroll Lock
 are Ctrl-Break, ending with 255 and "^C" on the picture, said on the page; a tap on a touch
-screen stands for Esc; a malformed ?time= is reported on the page and the current time used."""
+screen stands for Esc; a malformed ?time= is reported on the page and the current time used;
+a page held up (as a tab in the background is) goes on without a burst of catch-up frames."""
 
 import webtest as w
 from webtest import h
@@ -38,6 +39,19 @@ def check_ctrl_break(browser, site, key, code, key_code):
         raise h.TestFailure('the picture\'s top left is not "^C":\n' + "\n".join(top_left())) from None
 
 
+def check_no_burst(browser):
+    """The page's main thread held for 500 ms in the show loop: in the 300 ms after it, the
+    program's waits come one a retrace, not the 35 it missed at once."""
+    waits = browser.evaluate("""new Promise(resolve => {
+        const until = performance.now() + 500; while (performance.now() < until) {}
+        const first = Module._web_waits(), start = performance.now();
+        setTimeout(() => resolve([first, Module._web_waits(), performance.now() - start]), 300);
+    })""")
+    after = (waits[1] - waits[0]) / (waits[2] / 1000)
+    h.check(after < 70.086 * 1.5 + 10, f"{waits[1] - waits[0]} waits in the {waits[2]:.0f} ms after a stall: "
+                                        "a burst of catch-up frames")
+
+
 def check_tap(browser, site):
     browser.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
     w.open_page(browser, site, "index.html?time=25:00:00.00")
@@ -46,6 +60,7 @@ def check_tap(browser, site):
     h.check(page["time"] and page["time"] != "25:00:00.00", f"the page used {page['time']}")
     h.check(page["link"] == f"/index.html?time={page['time']}", f"link to this landscape: {page['link']}")
     w.wait_status(browser, lambda s: s["frame"] >= 200, "the show loop")
+    check_no_burst(browser)
     browser.tap(800, 600)
     ended = w.wait_status(browser, lambda s: s["ended"], "a tap to end the show")
     h.check(ended["exitCode"] == 0 and ended["mode"] == 3, f"the tap ended with {ended}")

@@ -402,21 +402,24 @@ var VgaPage = (function () {
   function measurePacing(seconds) {
     return new Promise(function (resolve) {
       const begin = {at: performance.now(), retrace: Module._web_retrace(), waits: Module._web_waits(),
-                     late: Module._web_late_waits()};
+                     late: Module._web_late_waits(), wake: Module._web_wake_ms()};
       pacing.measuring = {last: null, deltas: [], callbacks: 0, newFrames: 0};
       setTimeout(function () {
         const m = pacing.measuring;
         pacing.measuring = null;
         const elapsed = performance.now() - begin.at;
         const sorted = m.deltas.slice().sort(function (a, b) { return a - b; });
-        const interval = sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
+        // The refresh interval: the short gaps between callbacks (missed refreshes make long ones).
+        const interval = sorted.length ? sorted[Math.floor(sorted.length / 20)] : 0;
         const refreshes = interval ? Math.round(elapsed / interval) : 0;
         resolve({
           seconds: elapsed / 1000,
           retraces: Module._web_retrace() - begin.retrace,
           waits: Module._web_waits() - begin.waits,
           lateWaits: Module._web_late_waits() - begin.late,
-          retracesPerSecond: (Module._web_retrace() - begin.retrace) / (elapsed / 1000),
+          // Between the wake-ups from the first and the last retrace: timer jitter, not the
+          // moments of sampling, is all the error.
+          retracesPerSecond: (Module._web_retrace() - begin.retrace) / ((Module._web_wake_ms() - begin.wake) / 1000),
           refreshInterval: interval,
           refreshes: refreshes,
           callbacks: m.callbacks,

@@ -47,6 +47,7 @@ struct WebState {
     std::int64_t last_retrace = 0;  // the retrace the latest wait ended on
     std::uint32_t waits = 0;        // waits that ended, for the page's pacing figures
     std::uint32_t late_waits = 0;   // waits that found their retrace already over by a frame
+    double wake_ms = 0;             // page clock when the latest wait ended
     std::uint8_t mode = 3;
     int picture[4] = {0, 0, 0, 0};
 };
@@ -80,8 +81,15 @@ void wait_retrace_end() {
     if (frame <= state.last_retrace) frame = state.last_retrace + 1;  // each retrace once
     const std::int64_t end = clock::retrace_end_ns(frame);
     sleep_until_ns(end);
-    if (emulated_ns() >= clock::retrace_end_ns(frame + 1)) ++state.late_waits;
+    // Woken more than a frame late (the page was busy or in the background): the wait ends
+    // on the retrace that ended last, so the program's next wait is for the one after it.
+    const std::int64_t latest = clock::next_retrace_end_after(emulated_ns()) - 1;
+    if (latest > frame) {
+        frame = latest;
+        ++state.late_waits;
+    }
     state.last_retrace = frame;
+    state.wake_ms = emscripten_get_now();
     ++state.waits;
 }
 
@@ -131,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE int web_video_mode() { return platform::web::state.mode; }
 EMSCRIPTEN_KEEPALIVE double web_retrace() { return double(platform::web::state.last_retrace); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_waits() { return platform::web::state.waits; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_late_waits() { return platform::web::state.late_waits; }
-EMSCRIPTEN_KEEPALIVE double web_origin_ms() { return platform::web::state.origin_ms; }
+EMSCRIPTEN_KEEPALIVE double web_wake_ms() { return platform::web::state.wake_ms; }
 
 // A key press: its USB usage, the modifiers (bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num
 // Lock) and the layout's letter for a letter key. Returns the BIOS word it queued, or 0.
