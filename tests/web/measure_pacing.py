@@ -69,6 +69,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--refresh-hz", type=float, default=60, help="the display's refresh rate (headless: 60)")
     parser.add_argument("sizes", nargs="*", default=["1920x1440"])
     args = parser.parse_args()
     print("| viewport | retraces/s | off 70.086 Hz | waits / missed | refreshes | showed a new frame | longest gap "
@@ -77,12 +78,14 @@ def main():
     for size in args.sizes:
         width, height = (int(v) for v in size.split("x"))
         r = measure(os.path.abspath(args.build_dir), width, height, args.seconds)
-        share = 100 * r["newFrames"] / r["refreshes"] if r["refreshes"] else 0
+        refreshes = round(r["seconds"] * args.refresh_hz)
+        share = 100 * r["newFrames"] / refreshes
         b = baseline(width, height, args.seconds)
-        bare = f"{b['callbacks']} of {b['refreshes']} ({100 * b['callbacks'] / b['refreshes']:.1f} %)"
+        bare_refreshes = round(args.seconds * args.refresh_hz)
+        bare = f"{b['callbacks']} of {bare_refreshes} ({100 * b['callbacks'] / bare_refreshes:.1f} %)"
         print(f"| {width} x {height} | {r['retracesPerSecond']:.3f} | "
               f"{100 * (r['retracesPerSecond'] / VGA_HZ - 1):+.3f} % | {r['waits']} / {r['lateWaits']} | "
-              f"{r['refreshes']} at {1000 / r['refreshInterval']:.1f} Hz | {r['newFrames']} ({share:.1f} %) | "
+              f"{refreshes} at {args.refresh_hz:g} Hz | {r['newFrames']} ({share:.1f} %) | "
               f"{r['longestGap']:.1f} ms | {bare} |")
     retraces = stall(os.path.abspath(args.build_dir))
     steps = [b - a for a, b in zip(retraces, retraces[1:])]

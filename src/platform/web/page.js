@@ -3,9 +3,9 @@
 // Loaded before the program's own script (advert.js or tiletest.js, made by emscripten),
 // which finds its settings in the global Module and calls into VgaPage through library.js.
 // At each display refresh the mode 0x13 picture is drawn with WebGL: the 320 x 200 indices,
-// uploaded when they change, are looked up in the 256 registers, uploaded every frame, into
-// a picture enlarged by whole factors, which is then brought to its 4:3 place on the page with
-// linear filtering and letterboxed in black. The text screen is drawn from the console's
+// uploaded when they change, are looked up in the 256 registers, uploaded every frame, and
+// drawn in one pass at their 4:3 place on the page, letterboxed in black, as the window
+// scales: enlarged by whole factors, then brought to size with linear filtering. The text screen is drawn from the console's
 // 80 x 25 cells with the VGA font (text-font.bin, made at build time from the same font and by
 // the same drawing as advert-capture's closing screen) and is also laid over the picture as
 // real text, so it can be selected, copied and read aloud.
@@ -97,16 +97,36 @@ var VgaPage = (function () {
   // ---- WebGL --------------------------------------------------------------------------------
   const gl = screen.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
                                          premultipliedAlpha: false, preserveDrawingBuffer: false});
+  // One pass draws the picture in its place: each dot of it samples the picture as if it had
+  // first been enlarged by whole factors (every source pixel a block of factor dots) and then
+  // brought to its size linearly, blending the two nearest enlarged dots along each axis.
+  // Inside a block both are the same source pixel and one fetch does, so most dots cost one
+  // look-up; where the enlargement is already the picture's size nothing is blended at all.
+  // sample(s) is source pixel s's colour: an index through the registers, or a text-screen dot.
+  const scaleShader = function (sample) {
+    return 'precision highp float; uniform sampler2D source; uniform sampler2D palette;' +
+      'uniform vec2 origin; uniform vec2 size; uniform vec2 pixels; uniform vec2 factor;' +
+      `vec4 sample(vec2 s) { ${sample} }` +
+      'void main() {' +
+      '  vec2 d = gl_FragCoord.xy - origin; d.y = size.y - d.y;' +  // from the top left
+      '  vec2 whole = pixels * factor;' +
+      '  vec2 p = d * whole / size - 0.5; vec2 a = floor(p); vec2 f = p - a;' +
+      '  vec2 s0 = floor(clamp(a, vec2(0.0), whole - 1.0) / factor);' +
+      '  vec2 s1 = floor(clamp(a + 1.0, vec2(0.0), whole - 1.0) / factor);' +
+      '  vec4 c = sample(s0);' +
+      '  if (s1.x != s0.x) c = mix(c, sample(vec2(s1.x, s0.y)), f.x);' +
+      '  if (s1.y != s0.y) {' +
+      '    vec4 below = sample(vec2(s0.x, s1.y));' +
+      '    if (s1.x != s0.x) below = mix(below, sample(s1), f.x);' +
+      '    c = mix(c, below, f.y);' +
+      '  }' +
+      '  gl_FragColor = c; }';
+  };
   const glsl = {
-    vertex: 'attribute vec2 a; varying vec2 v; void main() { v = a * 0.5 + 0.5; gl_Position = vec4(a, 0.0, 1.0); }',
-    // Canvas bytes through the registers; rows are uploaded top first, so v.y is turned over.
-    lookup: 'precision highp float; uniform sampler2D indices; uniform sampler2D palette; varying vec2 v;' +
-            'void main() { float i = texture2D(indices, vec2(v.x, 1.0 - v.y)).r * 255.0;' +
-            ' gl_FragColor = texture2D(palette, vec2((i + 0.5) / 256.0, 0.5)); }',
-    copy: 'precision highp float; uniform sampler2D source; varying vec2 v;' +
-          'void main() { gl_FragColor = texture2D(source, vec2(v.x, 1.0 - v.y)); }',
-    finish: 'precision highp float; uniform sampler2D source; varying vec2 v;' +
-            'void main() { gl_FragColor = texture2D(source, v); }',
+    vertex: 'attribute vec2 a; void main() { gl_Position = vec4(a, 0.0, 1.0); }',
+    lookup: scaleShader('float i = texture2D(source, (s + 0.5) / pixels).r * 255.0;' +
+                        ' return texture2D(palette, vec2((i + 0.5) / 256.0, 0.5));'),
+    copy: scaleShader('return texture2D(source, (s + 0.5) / pixels);'),
   };
   function shader(type, source) {
     const s = gl.createShader(type);
@@ -124,6 +144,8 @@ var VgaPage = (function () {
     if (!gl.getProgramParameter(p, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(p));
     gl.useProgram(p);
     samplers.forEach(function (name, unit) { gl.uniform1i(gl.getUniformLocation(p, name), unit); });
+    p.at = {};
+    ['origin', 'size', 'pixels', 'factor'].forEach(function (name) { p.at[name] = gl.getUniformLocation(p, name); });
     return p;
   }
   function texture(filter, format, width, height) {
@@ -137,23 +159,18 @@ var VgaPage = (function () {
     return t;
   }
 
-  const video = {
-    lookup: null, copy: null, finish: null, indices: null, palette: null, text: null,
-    scaled: null, framebuffer: null, scaledWidth: 0, scaledHeight: 0, source: '',
-  };
+  const video = {lookup: null, copy: null, indices: null, palette: null, text: null};
   if (gl) {
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
     gl.enableVertexAttribArray(0);
     gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-    video.lookup = programOf(glsl.lookup, ['indices', 'palette']);
+    video.lookup = programOf(glsl.lookup, ['source', 'palette']);
     video.copy = programOf(glsl.copy, ['source']);
-    video.finish = programOf(glsl.finish, ['source']);
     video.indices = texture(gl.NEAREST, gl.LUMINANCE, 320, 200);
     video.palette = texture(gl.NEAREST, gl.RGBA, 256, 1);
     video.text = texture(gl.NEAREST, gl.RGBA, 720, 400);
-    video.framebuffer = gl.createFramebuffer();
   }
 
   // The DAC's 6-bit levels as the VGA shows them in 8 bits: (v << 2) | (v >> 4).
@@ -198,43 +215,24 @@ var VgaPage = (function () {
   }
   resizeTo(screen.clientWidth * devicePixelRatio, screen.clientHeight * devicePixelRatio);
 
-  // The picture enlarged by the smallest whole factors that reach its size on the page.
-  function prepareScaled(sourceWidth, sourceHeight, source) {
-    const width = sourceWidth * Math.max(1, Math.ceil(layout.rect[2] / sourceWidth));
-    const height = sourceHeight * Math.max(1, Math.ceil(layout.rect[3] / sourceHeight));
-    if (width === video.scaledWidth && height === video.scaledHeight && source === video.source) return false;
-    if (video.scaled) gl.deleteTexture(video.scaled);
-    video.scaled = texture(gl.LINEAR, gl.RGBA, width, height);
-    gl.bindFramebuffer(gl.FRAMEBUFFER, video.framebuffer);
-    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, video.scaled, 0);
-    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-    video.scaledWidth = width;
-    video.scaledHeight = height;
-    video.source = source;
-    return true;
-  }
-
-  function drawScaled(program, textures) {
-    gl.bindFramebuffer(gl.FRAMEBUFFER, video.framebuffer);
-    gl.viewport(0, 0, video.scaledWidth, video.scaledHeight);
+  // The picture in its place, letterboxed in black, from program's source of width x height
+  // pixels (the canvas' indices, or the text screen), enlarged by the smallest whole factors
+  // that reach its size on the page.
+  function drawPicture(program, textures, width, height) {
+    const [x, y, w, h] = layout.rect;
+    gl.viewport(0, 0, layout.width, layout.height);
+    gl.clearColor(0, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.viewport(x, layout.height - y - h, w, h);
     gl.useProgram(program);
+    gl.uniform2f(program.at.origin, x, layout.height - y - h);
+    gl.uniform2f(program.at.size, w, h);
+    gl.uniform2f(program.at.pixels, width, height);
+    gl.uniform2f(program.at.factor, Math.max(1, Math.ceil(w / width)), Math.max(1, Math.ceil(h / height)));
     textures.forEach(function (t, unit) {
       gl.activeTexture(gl.TEXTURE0 + unit);
       gl.bindTexture(gl.TEXTURE_2D, t);
     });
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-  }
-
-  function drawFinish() {
-    gl.viewport(0, 0, layout.width, layout.height);
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
-    const [x, y, width, height] = layout.rect;
-    gl.viewport(x, layout.height - y - height, width, height);
-    gl.useProgram(video.finish);
-    gl.activeTexture(gl.TEXTURE0);
-    gl.bindTexture(gl.TEXTURE_2D, video.scaled);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
 
@@ -263,10 +261,8 @@ var VgaPage = (function () {
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, shown.paletteRgba);
       changed = true;
     }
-    if (prepareScaled(320, 200, 'graphics')) changed = true;
     if (!changed) return;
-    drawScaled(video.lookup, [video.indices, video.palette]);
-    drawFinish();
+    drawPicture(video.lookup, [video.indices, video.palette], 320, 200);
   }
 
   function equalBytes(a, b) {
@@ -345,10 +341,8 @@ var VgaPage = (function () {
       textLayer.textContent = textLines(shown.cells).join('\n');
       shown.textDrawn = true;
     }
-    if (prepareScaled(720, 400, 'text')) changed = true;
     if (!changed) return;
-    drawScaled(video.copy, [video.text]);
-    drawFinish();
+    drawPicture(video.copy, [video.text], 720, 400);
   }
 
   // The real text over the drawn cells: 80 columns across the picture, 25 rows down it.

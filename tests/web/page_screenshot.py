@@ -1,0 +1,33 @@
+"""Makes docs/web-page.png: advert's page in headless Chromium, 1280 x 720 (so letterboxed), in
+the show loop at ?time=12:34:56.78 with the page's controls shown as a moving mouse shows them.
+
+Usage: page_screenshot.py --build-dir BUILD [--output docs/web-page.png]"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webtest as w  # noqa: E402
+from webtest import cdp  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--output", default=os.path.join(w.HERE, "..", "..", "docs", "web-page.png"))
+    args = parser.parse_args()
+    with w.Site(os.path.abspath(args.build_dir)) as site, cdp.Browser(1280, 720) as browser:
+        w.open_page(browser, site, "index.html?time=12:34:56.78")
+        w.wait_status(browser, lambda s: s["frame"] >= 260 and s["barHidden"], "the show loop")
+        browser.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": 640, "y": 400})
+        w.wait_status(browser, lambda s: not s["barHidden"], "the controls to show")
+        browser.evaluate("new Promise(r => setTimeout(r, 600))")  # the bar's fade-in
+        png = browser.screenshot_png()
+    with open(args.output, "wb") as out:
+        out.write(png)
+    print(f"wrote {os.path.normpath(args.output)} ({len(png)} bytes)")
+
+
+if __name__ == "__main__":
+    main()
