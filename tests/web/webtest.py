@@ -6,12 +6,10 @@ import base64
 import functools
 import http.server
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -118,46 +116,9 @@ class Picture:
 
 
 def read_png(data):
-    """8-bit, non-interlaced PNGs of colour type 2 (RGB), 3 (palette) or 6 (RGBA)."""
-    h.check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    at, idat, palette = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        payload = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", payload)
-            h.check(depth == 8 and colour in (2, 3, 6) and interlace == 0,
-                    f"unexpected PNG format: depth {depth}, colour type {colour}, interlace {interlace}")
-        elif kind == b"PLTE":
-            palette = [tuple(payload[i:i + 3]) for i in range(0, len(payload), 3)]
-        elif kind == b"IDAT":
-            idat += payload
-        at += 12 + length
-    channels = {2: 3, 3: 1, 6: 4}[colour]
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    pixels = b"".join(rows)
-    if colour == 3:
+    """An 8-bit PNG (RGB, palette or RGBA) as a Picture."""
+    width, height, pixels, channels, palette = h.decode_png(data)
+    if palette is not None:
         return Picture(width, height, [palette[i] for i in pixels], indices=pixels, palette=palette)
     return Picture(width, height, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), channels)])
 
