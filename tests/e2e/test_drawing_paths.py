@@ -1,7 +1,8 @@
 """The window's two drawing paths under Xvfb: the CPU path is chosen by itself on a software
 rasteriser (llvmpipe) and pacing-report says so; CORVISHAM_DRAWING=gpu forces the GPU path
 there, and it shows the same picture as the CPU path within the linear blend's rounding, in a
-window of whole and of fractional scale factors, letterbox included."""
+window of whole and of fractional scale factors, letterbox included; without a usable OpenGL
+driver the window opens all the same, on the CPU path."""
 
 import os
 import subprocess
@@ -49,8 +50,9 @@ def differences(a, b):
     return worst, count
 
 
-def drawing_path_line(build_dir, xvfb, drawing):
+def drawing_path_line(build_dir, xvfb, drawing, **extra_env):
     env = xvfb.env()
+    env.update(extra_env)
     if drawing:
         env["CORVISHAM_DRAWING"] = drawing
     result = subprocess.run([os.path.join(build_dir, "tools", "pacing", "pacing-report"), "--seconds", "1"],
@@ -78,6 +80,9 @@ def test(build_dir):
                     f"on Xvfb's software rasteriser the window chose: {automatic!r}")
             forced = drawing_path_line(build_dir, xvfb, "gpu")
             h.check(forced.startswith("GPU"), f"with CORVISHAM_DRAWING=gpu the window chose: {forced!r}")
+            # Without a usable OpenGL driver the window still opens, on the CPU path.
+            without_gl = drawing_path_line(build_dir, xvfb, "gpu", LIBGL_DRIVERS_PATH="/nonexistent")
+            h.check(without_gl.startswith("CPU"), f"without OpenGL the window chose: {without_gl!r}")
 
 
 if __name__ == "__main__":

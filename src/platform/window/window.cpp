@@ -639,16 +639,25 @@ bool open_window() {
                          state.program_name, has_x11 ? display : wayland);
         return false;
     }
+    // Before any window: an OpenGL driver that cannot make a context raises X errors.
+    install_x11_error_handlers(on_window_gone, on_display_lost);
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = default_window_scale(usable.w, usable.h);
     const DrawingRequest request = drawing_request(std::getenv("CORVISHAM_DRAWING"));
     // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
     // window anew for its renderer.
-    const Uint32 gl = request == DrawingRequest::cpu ? 0 : SDL_WINDOW_OPENGL;
-    state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    320 * scale, 240 * scale,
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    DrawingRequest drawing = request;
+    if (request != DrawingRequest::cpu)
+        state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        320 * scale, 240 * scale, flags | SDL_WINDOW_OPENGL);
+    if (!state.window) {
+        // No OpenGL here (no driver, no visual): the CPU path in a plain window.
+        if (request != DrawingRequest::cpu) drawing = DrawingRequest::cpu;
+        state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        320 * scale, 240 * scale, flags);
+    }
     if (!state.window) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
         SDL_Quit();
@@ -656,8 +665,11 @@ bool open_window() {
     }
     SDL_SetWindowMinimumSize(state.window, 320, 240);
     SDL_StopTextInput();
-    choose_drawing_path(request);
-    watch_x11_connection(state.window, on_window_gone, on_display_lost);
+    choose_drawing_path(drawing);
+    if (drawing != request)
+        std::snprintf(state.drawing_path, sizeof state.drawing_path,
+                      "CPU: converted and scaled into the window's surface (no OpenGL window)");
+    watch_x11_window(state.window);  // after the renderer, which may have made the window anew
     return true;
 }
 

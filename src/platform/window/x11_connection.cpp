@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform::window {
 namespace {
@@ -30,6 +31,7 @@ int on_error(Display*, XErrorEvent* error) {
 
 // The connection is gone. A display that still answers closed this client alone.
 int on_io_error(Display*) {
+    if (!watch.on_display_lost) return 0;
     if (Display* probe = XOpenDisplay(watch.display_name)) {
         (void)probe;  // left open: the process ends now
         watch.on_window_gone();
@@ -40,18 +42,22 @@ int on_io_error(Display*) {
 
 }  // namespace
 
-void watch_x11_connection(SDL_Window* window, void (*on_window_gone)(),
-                          void (*on_display_lost)(const char* display_name)) {
+void install_x11_error_handlers(void (*on_window_gone)(), void (*on_display_lost)(const char* display_name)) {
+    watch.on_window_gone = on_window_gone;
+    watch.on_display_lost = on_display_lost;
+    const char* name = std::getenv("DISPLAY");
+    std::snprintf(watch.display_name, sizeof watch.display_name, "%s", name ? name : "");
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+}
+
+void watch_x11_window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     watch.window = info.info.x11.window;
-    watch.on_window_gone = on_window_gone;
-    watch.on_display_lost = on_display_lost;
     std::snprintf(watch.display_name, sizeof watch.display_name, "%s",
                   DisplayString(info.info.x11.display));
-    XSetErrorHandler(on_error);
-    XSetIOErrorHandler(on_io_error);
 }
 
 }  // namespace platform::window

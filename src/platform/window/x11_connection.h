@@ -6,13 +6,17 @@ struct SDL_Window;
 
 namespace platform::window {
 
-// Called once the window exists, on the main thread. Replaces Xlib's handlers, which print
-// several lines and exit(). An error on the window itself (another client destroyed it) and a
+// Called on the main thread right after SDL_Init, before any window or OpenGL driver can
+// raise an X error. Replaces Xlib's handlers, which print several lines and exit(). A
 // connection closed while the display still takes connections (another client killed ours,
-// as xkill does) call on_window_gone; a connection lost with the display call
-// on_display_lost with the display's name. Neither returns. Does nothing when SDL is not on
-// X11.
-void watch_x11_connection(SDL_Window* window, void (*on_window_gone)(),
-                          void (*on_display_lost)(const char* display_name));
+// as xkill does) calls on_window_gone; a connection lost with the display calls
+// on_display_lost with the display's name. Neither returns. Other X errors are ignored until
+// watch_x11_window names the window.
+void install_x11_error_handlers(void (*on_window_gone)(), void (*on_display_lost)(const char* display_name));
+
+// Called once the window exists, and again whenever SDL may have made it anew. An X error on
+// the window itself (another client destroyed it) calls on_window_gone from then on. Does
+// nothing when SDL is not on X11.
+void watch_x11_window(SDL_Window* window);
 
 }  // namespace platform::window
