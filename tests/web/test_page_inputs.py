@@ -1,7 +1,8 @@
 """advert's page in headless Chromium, its other ways in and out: Ctrl+Pause and Ctrl+Scroll Lock
 are Ctrl-Break, ending with 255 and "^C" on the picture, said on the page; a tap on a touch
 screen stands for Esc; a malformed ?time= is reported on the page and the current time used;
-a page held up (as a tab in the background is) goes on without a burst of catch-up frames."""
+a page held up (as a tab in the background is) goes on without a burst of catch-up frames;
+a page that could not take the keyboard asks for a click."""
 
 import webtest as w
 from webtest import h
@@ -67,7 +68,16 @@ def check_tap(browser, site):
     browser.send("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
 
+def check_focus_hint(browser, site):
+    """Headless Chromium without focus emulation gives no page the keyboard focus."""
+    browser.send("Emulation.setFocusEmulationEnabled", {"enabled": False})
+    browser.navigate(site.url("index.html"))
+    page = w.wait_status(browser, lambda s: s["ready"] and s["focusHint"], "the page to ask for a click", timeout=10)
+    h.check("Click the picture" in page["message"] and not page["barHidden"], f"the page says: {page['message']!r}")
+
+
 def test(build_dir, site, browser):
+    check_focus_hint(browser, site)
     check_ctrl_break(browser, site, "Pause", "Pause", 19)
     check_ctrl_break(browser, site, "ScrollLock", "ScrollLock", 145)
     check_tap(browser, site)
