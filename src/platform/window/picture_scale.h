@@ -145,26 +145,36 @@ inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_
     return even | odd;
 }
 
+#if defined(__SSE2__)
+// Four pixels of a blended with four of b byte by byte, (a * keep + b * weight) >> 8, keep and
+// weight given per 16-bit lane: the low vectors for pixels 0 and 1, the high ones for 2 and 3.
+// Each byte is widened to 16 bits and a * keep + b * weight is at most 255 * 256, so the lanes
+// hold it exactly and the result is blend_pixels' to the bit.
+inline __m128i blend_four(__m128i a, __m128i b, __m128i keep_low, __m128i weight_low,
+                          __m128i keep_high, __m128i weight_high) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep_low),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight_low)), 8);
+    const __m128i high = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep_high),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight_high)), 8);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
 // Blends two lines of count pixels into out, weight/256 of lower: blend_pixels for each pixel.
 inline void blend_lines(const std::uint32_t* upper, const std::uint32_t* lower, int count,
                         std::uint32_t weight, std::uint32_t* out) {
     int x = 0;
 #if defined(__SSE2__)
-    // Each byte widened to 16 bits: a * keep + b * weight is at most 255 * 256, so the
-    // lanes hold it exactly and the result is blend_pixels' to the bit.
-    const __m128i zero = _mm_setzero_si128();
     const __m128i keep16 = _mm_set1_epi16(short(256 - weight));
     const __m128i weight16 = _mm_set1_epi16(short(weight));
     for (; x + 4 <= count; x += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        const __m128i low = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep16),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight16)), 8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep16),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight16)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         blend_four(a, b, keep16, weight16, keep16, weight16));
     }
 #endif
     for (; x < count; ++x) out[x] = blend_pixels(upper[x], lower[x], weight);
@@ -241,7 +251,6 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
 #endif
 #if defined(__SSE2__)
     // Four blended dots at a time, each byte as in blend_lines.
-    const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(256);
     for (; i + 4 <= columns.blend_count; i += 4) {
         const BlendDot* d = columns.blends + i;
@@ -252,13 +261,8 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
         const auto* lanes = reinterpret_cast<const __m128i*>(columns.blend_lanes + 4 * i);
         const __m128i weight_low = _mm_load_si128(lanes);
         const __m128i weight_high = _mm_load_si128(lanes + 1);
-        const __m128i low = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(full, weight_low)),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight_low)), 8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(full, weight_high)),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight_high)), 8);
-        const __m128i result = _mm_packus_epi16(low, high);
+        const __m128i result = blend_four(a, b, _mm_sub_epi16(full, weight_low), weight_low,
+                                          _mm_sub_epi16(full, weight_high), weight_high);
         out[d[0].dot] = std::uint32_t(_mm_cvtsi128_si32(result));
         out[d[1].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
         out[d[2].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 8)));

@@ -20,6 +20,9 @@
 // 768 register bytes. Just after each retrace ends the main thread shows the newest copy
 // handed over (presenter.h decides), so a frame is never torn by the next palette pass, and
 // what the program builds between two hand-overs is never seen half done.
+//
+// A frame is drawn on the GPU through SDL's renderer where that is a hardware one, otherwise
+// converted and scaled on the CPU into the window's surface (drawing_path.h).
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <pthread.h>
