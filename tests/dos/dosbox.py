@@ -167,7 +167,7 @@ RUN.BAT
                     path = os.path.join(self.captures, name)
                     try:
                         image = read_indexed_png(path)
-                    except (ValueError, zlib.error, struct.error):
+                    except (h.TestFailure, zlib.error):
                         return None  # still being written
                     if keep:
                         shutil.copyfile(path, keep)
@@ -245,51 +245,9 @@ def check_vectors_restored(before, after, what):
 def read_indexed_png(path):
     """An 8-bit indexed PNG as (width, height, pixel bytes row by row, [(r, g, b)] palette)."""
     with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    at, idat, palette, header, ended = 8, b"", [], None, False
-    while at < len(data):
-        length, kind = struct.unpack_from(">I4s", data, at)
-        body = data[at + 8:at + 8 + length]
-        if len(body) != length:
-            raise ValueError("cut short")
-        at += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, length, 3)]
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            ended = True
-            break
-    if not ended or header is None:
-        raise ValueError("no IEND")
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type != 3 or interlace:
-        raise ValueError(f"{path}: not an 8-bit indexed PNG (depth {depth}, type {colour_type})")
-    raw = zlib.decompress(idat)
-    rows, previous, stride = [], bytearray(width), width + 1
-    for y in range(height):
-        kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for x in range(width):
-            left = line[x - 1] if x else 0
-            up = previous[x]
-            corner = previous[x - 1] if x else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, b"".join(rows), palette
+        width, height, pixels, _, palette = h.decode_png(f.read())
+    h.check(palette is not None, f"{path}: not an indexed PNG")
+    return width, height, pixels, palette
 
 
 # ---- Headless references -------------------------------------------------------------------
@@ -344,17 +302,13 @@ def headless_screen(build_dir, work, program, key, attribute="07"):
     return code, text
 
 
-def widen_6_to_8(v):
-    """How DOSBox widens a DAC component for its screenshots: the top bits repeated below."""
-    return (v << 2) | (v >> 4)
-
-
 def dos_palette(palette, what):
     """A screenshot's 8-bit palette as the 6-bit registers it shows, checked to be one."""
     registers = []
     for index, entry in enumerate(palette):
         six = tuple(c >> 2 for c in entry)
-        h.check(tuple(widen_6_to_8(c) for c in six) == entry,
+        # DOSBox widens the 6 bits for its screenshots as the window does.
+        h.check(tuple(h.LEVEL_8BIT[c] for c in six) == entry,
                 f"{what}: palette entry {index} {entry} is no widened 6-bit colour")
         registers.append(six)
     return registers

@@ -335,12 +335,16 @@ def write_png(image, path):
 
 def decode_png(data):
     """Decodes an 8-bit, non-interlaced PNG of colour type 2 (RGB), 3 (palette) or 6 (RGBA):
-    (width, height, pixel bytes row by row, bytes per pixel, palette as RGB tuples or None)."""
+    (width, height, pixel bytes row by row, bytes per pixel, palette as RGB tuples or None).
+    A file cut short (one still being written) fails the check."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    at, idat, palette = 8, b"", None
-    while at < len(data):
+    at, idat, palette, colour, ended = 8, b"", None, None, False
+    while at < len(data) and not ended:
+        check(at + 8 <= len(data), "the PNG is cut short")
         length, kind = struct.unpack(">I4s", data[at:at + 8])
         payload = data[at + 8:at + 8 + length]
+        check(len(payload) == length, "the PNG is cut short")
+        ended = kind == b"IEND"
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", payload)
             check(depth == 8 and colour in (2, 3, 6) and interlace == 0,
@@ -350,6 +354,7 @@ def decode_png(data):
         elif kind == b"IDAT":
             idat += payload
         at += 12 + length
+    check(ended and colour is not None, "the PNG is cut short")
     channels = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(idat)
     stride = width * channels
