@@ -237,7 +237,8 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
         // into the dots after it, which the next runs write over in turn (a blended dot is
         // written below), and the last into the line's slack.
         const std::uint16_t* start = columns.run_start;
-        for (int x = 0; x < columns.input; ++x) {
+        const int input = columns.input;  // read once: the stores below may alias it
+        for (int x = 0; x < input; ++x) {
             const __m128i repeated = _mm_set1_epi32(int(line[x]));
             std::uint32_t* to = out + start[x];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
