@@ -220,9 +220,11 @@ var VgaPage = (function () {
   // that reach its size on the page.
   function drawPicture(program, textures, width, height) {
     const [x, y, w, h] = layout.rect;
-    gl.viewport(0, 0, layout.width, layout.height);
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
+    if (w !== layout.width || h !== layout.height) {  // the letterbox
+      gl.viewport(0, 0, layout.width, layout.height);
+      gl.clearColor(0, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
     gl.viewport(x, layout.height - y - h, w, h);
     gl.useProgram(program);
     gl.uniform2f(program.at.origin, x, layout.height - y - h);
