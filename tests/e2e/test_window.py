@@ -1,6 +1,6 @@
-"""The window on a desktop (Xvfb with a window manager), with tiletest in it: letterboxing at
-4:3 in a window of another shape, fullscreen and back with F11 and Alt+Enter (keys the
-program never sees), minimising, and every way out: closing the window, SIGTERM and SIGHUP
+"""The window on a desktop (Xvfb with a window manager), with tiletest in it, on the CPU and the
+GPU drawing path: letterboxing at 4:3 in a window of another shape, fullscreen and back with
+F11 and Alt+Enter (keys the program never sees), minimising, and every way out: closing the window, SIGTERM and SIGHUP
 end it with 255, ^C typed in its terminal is Ctrl-Break (255), and an unreachable display
 gives one line and a non-zero exit. The terminal is left as it was every time."""
 
@@ -45,8 +45,11 @@ def check_left_as_found(program, settings_before):
     h.check(program.terminal_settings() == settings_before, "the terminal's settings changed")
 
 
-def start(xvfb, tiletest):
-    program = h.TerminalProgram(tiletest, xvfb.env())
+def start(xvfb, tiletest, drawing=None):
+    env = xvfb.env()
+    if drawing:
+        env["CORVISHAM_DRAWING"] = drawing
+    program = h.TerminalProgram(tiletest, env)
     settings = program.terminal_settings()
     window = h.find_window(xvfb, program)
     return program, settings, window
@@ -55,33 +58,35 @@ def start(xvfb, tiletest):
 def test(build_dir):
     tiletest = os.path.join(build_dir, "tiletest")
     with h.Xvfb() as xvfb, tempfile.TemporaryDirectory() as home, h.WindowManager(xvfb, home):
-        program, settings, window = start(xvfb, tiletest)
-        with program:
-            # A window of another shape: the 4:3 picture in the middle, black bars beside it.
-            h.x_tool(xvfb, "xdotool", "windowsize", str(window), "1000", "600")
-            wait_for_size(xvfb, window, 1000, 600)
-            check_shown_tile(xvfb, window, h.fit_picture(1000, 600))
-
-            # Fullscreen and back, by either hotkey; the program waiting for a key sees none.
-            for hotkey in ("F11", "alt+Return"):
-                h.press(xvfb, window, hotkey)
-                wait_for_size(xvfb, window, xvfb.width, xvfb.height)
-                check_shown_tile(xvfb, None, h.fit_picture(xvfb.width, xvfb.height))
-                h.press(xvfb, window, hotkey)
+        # On both drawing paths (the GPU one on Xvfb's software rasteriser, forced).
+        for drawing in ("cpu", "gpu"):
+            program, settings, window = start(xvfb, tiletest, drawing)
+            with program:
+                # A window of another shape: the 4:3 picture in the middle, black bars beside it.
+                h.x_tool(xvfb, "xdotool", "windowsize", str(window), "1000", "600")
                 wait_for_size(xvfb, window, 1000, 600)
-                h.check(program.running(), f"{hotkey} reached the program as a key")
+                check_shown_tile(xvfb, window, h.fit_picture(1000, 600))
 
-            # Minimised and restored: the picture comes back as it was.
-            h.x_tool(xvfb, "xdotool", "windowminimize", "--sync", str(window))
-            h.x_tool(xvfb, "xdotool", "windowactivate", "--sync", str(window))
-            check_shown_tile(xvfb, window, h.fit_picture(1000, 600))
+                # Fullscreen and back, by either hotkey; the program waiting for a key sees none.
+                for hotkey in ("F11", "alt+Return"):
+                    h.press(xvfb, window, hotkey)
+                    wait_for_size(xvfb, window, xvfb.width, xvfb.height)
+                    check_shown_tile(xvfb, None, h.fit_picture(xvfb.width, xvfb.height))
+                    h.press(xvfb, window, hotkey)
+                    wait_for_size(xvfb, window, 1000, 600)
+                    h.check(program.running(), f"{hotkey} reached the program as a key")
 
-            # Closing the window, as the window manager does on Alt+F4.
-            h.press(xvfb, window, "alt+F4")
-            code = program.wait()
-            h.check(code == 255, f"exit code {code} after closing the window, not 255: "
-                                 f"{program.text()[-400:]!r}")
-            check_left_as_found(program, settings)
+                # Minimised and restored: the picture comes back as it was.
+                h.x_tool(xvfb, "xdotool", "windowminimize", "--sync", str(window))
+                h.x_tool(xvfb, "xdotool", "windowactivate", "--sync", str(window))
+                check_shown_tile(xvfb, window, h.fit_picture(1000, 600))
+
+                # Closing the window, as the window manager does on Alt+F4.
+                h.press(xvfb, window, "alt+F4")
+                code = program.wait()
+                h.check(code == 255, f"exit code {code} after closing the window ({drawing}), not 255: "
+                                     f"{program.text()[-400:]!r}")
+                check_left_as_found(program, settings)
 
         # Signals: termination and hang-up end it with 255; ^C in the terminal is Ctrl-Break.
         ways_out = [
