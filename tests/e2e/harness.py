@@ -127,11 +127,14 @@ class WindowManager(_Service):
         env["HOME"] = home
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it has finished starting;
+        # a window mapped in between can be left unmapped for good. The properties it sets
+        # last (its client lists, its theme) say that it is ready.
         def running():
-            result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                    env=xvfb.env(), stdout=subprocess.PIPE,
+            result = subprocess.run(["xprop", "-root"], env=xvfb.env(), stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
-            return b"window id" in result.stdout
+            names = {line.split(b"(")[0].split(b":")[0].strip() for line in result.stdout.splitlines()}
+            return {b"_NET_SUPPORTING_WM_CHECK", b"_NET_CLIENT_LIST_STACKING", b"_OB_THEME"} <= names
         wait_until(running, what="the window manager")
 
 
