@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/window/picture_scale.h"
-#include "platform/window/retrace_clock.h"
+#include "platform/pc/retrace_clock.h"
 
 namespace {
 
+using namespace platform::pc;
 using namespace platform::window;
 
 TEST(RetraceClock, FramesAreExactly359200DotsOf25175MHz) {

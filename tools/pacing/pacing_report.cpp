@@ -24,12 +24,12 @@
 #include "palette/rotation.h"
 #include "platform/platform.h"
 #include "platform/window/pacing.h"
-#include "platform/window/retrace_clock.h"
+#include "platform/pc/retrace_clock.h"
 
 namespace {
 
 namespace pacing = platform::window::pacing;
-using platform::window::frame_rate_hz;
+using platform::pc::frame_rate_hz;
 
 struct Options {
     double seconds = 12.0;
@@ -188,8 +188,8 @@ Statistics compute_statistics(const pacing::Log& log, const Measured& measured) 
     if (wait_total >= 2) {
         const pacing::WaitRecord& first = waits[0];
         const pacing::WaitRecord& last = waits[wait_total - 1];
-        const double first_return = double(platform::window::retrace_end_ns(first.frame) + first.lateness_ns);
-        const double last_return = double(platform::window::retrace_end_ns(last.frame) + last.lateness_ns);
+        const double first_return = double(platform::pc::retrace_end_ns(first.frame) + first.lateness_ns);
+        const double last_return = double(platform::pc::retrace_end_ns(last.frame) + last.lateness_ns);
         result.mean_period_ns = (last_return - first_return) / double(last.frame - first.frame);
     }
     result.waits = wait_total;
@@ -197,8 +197,8 @@ Statistics compute_statistics(const pacing::Log& log, const Measured& measured) 
     for (int i = 1; i < wait_total; ++i) result.retraces_unwaited += waits[i].frame - waits[i - 1].frame - 1;
 
     // Frames: what became of each.
-    const std::int64_t first_frame = platform::window::next_retrace_end_after(measured.start_ns);
-    const std::int64_t end_frame = platform::window::next_retrace_end_after(measured.end_ns);
+    const std::int64_t first_frame = platform::pc::next_retrace_end_after(measured.start_ns);
+    const std::int64_t end_frame = platform::pc::next_retrace_end_after(measured.end_ns);
     result.emulated = end_frame - first_frame;
     std::vector<std::int64_t> present_delay;
     std::vector<pacing::FrameRecord> shown;
@@ -332,7 +332,7 @@ void run() {
             timespec pause{options.stall_ms / 1000, long(options.stall_ms % 1000) * 1'000'000};
             while (nanosleep(&pause, &pause) == -1 && errno == EINTR) {
             }
-            measured.stall_frame = platform::window::next_retrace_end_after(pacing::monotonic_ns() - origin);
+            measured.stall_frame = platform::pc::next_retrace_end_after(pacing::monotonic_ns() - origin);
         }
         display::wait_retrace_end();
         palette::rotate_palette();

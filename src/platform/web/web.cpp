@@ -24,8 +24,8 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/text_console.h"
 #include "platform/platform.h"
-#include "platform/window/picture_scale.h"
-#include "platform/window/retrace_clock.h"
+#include "platform/pc/picture_fit.h"
+#include "platform/pc/retrace_clock.h"
 
 // What the page provides (library.js); the first two sleep through ASYNCIFY.
 extern "C" {
@@ -40,7 +40,7 @@ namespace platform {
 namespace web {
 namespace {
 
-namespace clock = window;  // the VGA's frame timing, shared with the window (no SDL there)
+namespace clock = pc;  // the VGA's frame timing, shared with the window
 
 struct WebState {
     double origin_ms = 0;          // page clock at the end of retrace 0
@@ -162,7 +162,7 @@ EMSCRIPTEN_KEEPALIVE int web_key_waiting() { return platform::pc::key_waiting() 
 
 // The picture's place in a drawing buffer of width x height: x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int* web_picture_rect(int width, int height) {
-    const platform::window::PictureRect rect = platform::window::fit_picture(width, height);
+    const platform::pc::PictureRect rect = platform::pc::fit_picture(width, height);
     int* out = platform::web::state.picture;
     out[0] = rect.x;
     out[1] = rect.y;

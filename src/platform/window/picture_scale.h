@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/pc/picture_fit.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace platform::window {
 
-constexpr int max_picture_side = 8192;  // dots along either axis of the picture
+using pc::max_picture_side;
 constexpr int line_slack = 8;           // pixels a widened line may be written past its end
 
 // A run of output dots. weight 0: count copies of the source pixel. Otherwise one dot that
@@ -54,29 +56,6 @@ struct ScaleAxis {
     int longest_run = 0;   // dots in the longest span
     std::uint16_t run_start[max_picture_side];  // each input pixel's first unblended dot
 };
-
-struct PictureRect {
-    int x, y, width, height;
-};
-
-// Called when the window's drawable size changes. The largest 4:3 rectangle in it, centred;
-// the rest is letterbox.
-constexpr PictureRect fit_picture(int width, int height) {
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    if (width > max_picture_side) width = max_picture_side;
-    if (height > max_picture_side) height = max_picture_side;
-    int picture_width = width;
-    int picture_height = (width * 3 + 2) / 4;
-    if (picture_height > height) {
-        picture_height = height;
-        picture_width = (height * 4 + 1) / 3;
-        if (picture_width > width) picture_width = width;
-    }
-    if (picture_width < 1) picture_width = 1;
-    if (picture_height < 1) picture_height = 1;
-    return {(width - picture_width) / 2, (height - picture_height) / 2, picture_width, picture_height};
-}
 
 // Called when the picture's size changes. Maps output dots 0..output-1 to the input pixels:
 // the input pre-scaled by k = ceil(output / input), then sampled linearly at dot centres.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/window/retrace_clock.h"
+#include "platform/pc/retrace_clock.h"
 
 namespace platform::window::presenter {
 
@@ -54,19 +54,19 @@ constexpr std::int64_t scan_after_retrace_ns = 200'000;
 
 // Called by the presenter (at each emulated retrace). When frame k is presented.
 constexpr std::int64_t present_at_ns(std::int64_t k) {
-    return retrace_end_ns(k) + scan_after_retrace_ns;
+    return pc::retrace_end_ns(k) + scan_after_retrace_ns;
 }
 
 // Called by the presenter after presenting frame k, at time now. The next frame to present;
 // the frames between, whose time passed meanwhile, are skipped, never queued.
 constexpr std::int64_t next_frame_to_present(std::int64_t k, std::int64_t now) {
-    const std::int64_t next = next_retrace_end_after(now - scan_after_retrace_ns);
+    const std::int64_t next = pc::next_retrace_end_after(now - scan_after_retrace_ns);
     return next > k ? next : k + 1;
 }
 
 // Called by the presenter when it follows a display refresh clock. The newest frame whose
 // retrace has ended by t.
-constexpr std::int64_t newest_ended_frame(std::int64_t t) { return next_retrace_end_after(t) - 1; }
+constexpr std::int64_t newest_ended_frame(std::int64_t t) { return pc::next_retrace_end_after(t) - 1; }
 
 // Called by the presenter when it follows a display refresh clock of period_ns. The number of
 // the first refresh tick after t.

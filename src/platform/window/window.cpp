@@ -9,7 +9,7 @@
 // A third takes SIGINT, SIGTERM and SIGHUP, blocked everywhere else so that no call of the
 // others is ever cut short, and acts on them whatever the others are blocked in.
 //
-// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (retrace_clock.h);
+// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (pc/retrace_clock.h);
 // wait_retrace_end sleeps until a retrace ends. Nothing the window does can hold the clock
 // back: a frame the presenter misses is skipped, never queued, and a program that stalls
 // finds the next retrace when it wakes, as on the real machine, with no burst of short frames
@@ -53,7 +53,7 @@
 #include "platform/window/pacing.h"
 #include "platform/window/picture_scale.h"
 #include "platform/window/presenter.h"
-#include "platform/window/retrace_clock.h"
+#include "platform/pc/retrace_clock.h"
 #include "platform/window/x11_connection.h"
 
 namespace platform {
@@ -103,7 +103,7 @@ struct WindowState {
     int prescaled_height = 0;
     bool uploaded = false;                 // prescaled holds the offer of uploaded_content
     std::uint64_t uploaded_content = 0;
-    PictureRect picture{0, 0, 0, 0};
+    pc::PictureRect picture{0, 0, 0, 0};
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t frame_pixels[canvas_bytes];
@@ -228,7 +228,7 @@ bool lay_out(SDL_Surface* surface) {
     state.surface = surface;
     state.surface_width = surface->w;
     state.surface_height = surface->h;
-    state.picture = fit_picture(surface->w, surface->h);
+    state.picture = pc::fit_picture(surface->w, surface->h);
     build_scale_axis(frame_width, state.picture.width, state.columns);
     build_scale_axis(frame_height, state.picture.height, state.rows);
     if (state.shadow) {
@@ -257,7 +257,7 @@ bool draw_frame_gpu(const Frame& frame, std::uint64_t content) {
     if (state.layout_stale || width != state.surface_width || height != state.surface_height) {
         state.surface_width = width;
         state.surface_height = height;
-        state.picture = fit_picture(width, height);
+        state.picture = pc::fit_picture(width, height);
         const int wide = frame_width * ((state.picture.width + frame_width - 1) / frame_width);
         const int high = frame_height * ((state.picture.height + frame_height - 1) / frame_height);
         if (!state.prescaled || wide != state.prescaled_width || high != state.prescaled_height) {
@@ -311,7 +311,7 @@ bool draw_frame(const Frame& frame, std::uint64_t content) {
         return false;
     }
 
-    const PictureRect& picture = state.picture;
+    const pc::PictureRect& picture = state.picture;
     SDL_Surface* target = state.shadow ? state.shadow : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
@@ -488,16 +488,16 @@ void pump_events() {
 // the frame over) or at each tick of the refresh clock, events and then a frame.
 [[noreturn]] void run_display() {
     const double refresh_ns = 1e9 / state.refresh_hz;
-    std::int64_t frame = next_retrace_end_after(emulated_ns());
+    std::int64_t frame = pc::next_retrace_end_after(emulated_ns());
     std::int64_t refresh_tick = presenter::next_refresh_tick(emulated_ns(), refresh_ns);
     for (;;) {
         if (state.presentation == pacing::Presentation::at_retrace) {
             sleep_until_ns(state.origin_ns + presenter::present_at_ns(frame));
             pump_events();
-            present_frame(frame, retrace_start_ns(frame));
+            present_frame(frame, pc::retrace_start_ns(frame));
             const std::int64_t next = presenter::next_frame_to_present(frame, emulated_ns());
             for (std::int64_t missed = frame + 1; missed < next; ++missed)
-                record_frame(missed, retrace_start_ns(missed), pacing::Outcome::missed, nullptr);
+                record_frame(missed, pc::retrace_start_ns(missed), pacing::Outcome::missed, nullptr);
             frame = next;
         } else {
             const std::int64_t tick = std::int64_t(double(refresh_tick) * refresh_ns);
@@ -721,12 +721,12 @@ void set_video_mode(std::uint8_t mode) {
     if (mode != 0x13 && mode != 3) return;
     pc::note_video_mode(mode);
     // The presenter shows or hides the window at its next tick.
-    window::hand_over(window::next_retrace_end_after(window::emulated_ns()));
+    window::hand_over(pc::next_retrace_end_after(window::emulated_ns()));
 }
 
 void wait_retrace_end() {
-    const std::int64_t frame = window::next_retrace_end_after(window::emulated_ns());
-    const std::int64_t end = window::retrace_end_ns(frame);
+    const std::int64_t frame = pc::next_retrace_end_after(window::emulated_ns());
+    const std::int64_t end = pc::retrace_end_ns(frame);
     // Memory stays as it is until the wait ends; the frame is handed over then, before the
     // program touches it, and the presenter expects it.
     state.promised.store(frame);
@@ -767,7 +767,7 @@ namespace pc {
 
 void wait_for_input() {
     // What the program shows while it waits is handed over now, and again at each wake-up.
-    window::hand_over(window::next_retrace_end_after(window::emulated_ns()));
+    window::hand_over(pc::next_retrace_end_after(window::emulated_ns()));
     std::unique_lock lock(state.input_lock);
     state.input_ready.wait_for(lock, std::chrono::milliseconds(100),
                                [] { return pc::key_waiting() || pc::break_recorded(); });

@@ -4,12 +4,12 @@
 // frame is 359,200 dots, 70.086 frames a second. In nanoseconds a frame is exactly
 // 14,368,000,000 / 1007 (14,268,123.1 ns). The retrace status bit is up for the 2 lines of
 // vertical sync. Times here are nanoseconds from the clock's origin, the end of retrace 0.
-// No SDL and no clock reading: the window backend and the tests share this arithmetic.
+// No clock reading: the window and web backends, the pacing report and the tests share it.
 #pragma once
 
 #include <cstdint>
 
-namespace platform::window {
+namespace platform::pc {
 
 constexpr std::int64_t frame_period_ns_times_1007 = 14'368'000'000;
 constexpr std::int64_t retrace_ns = 63'555;  // 2 lines of 800 dots
@@ -35,4 +35,4 @@ constexpr std::int64_t next_retrace_end_after(std::int64_t t) {
     return k;
 }
 
-}  // namespace platform::window
+}  // namespace platform::pc
