@@ -9,6 +9,11 @@ namespace platform::pc {
 
 constexpr int max_picture_side = 8192;  // dots along either axis of the picture
 
+// The smallest 4:3 picture that shows every canvas pixel: 320 x 240, each pixel one dot wide
+// and 1.2 dots tall on average. Windows open at whole multiples of it.
+constexpr int unit_picture_width = 320;
+constexpr int unit_picture_height = 240;
+
 struct PictureRect {
     int x, y, width, height;
 };

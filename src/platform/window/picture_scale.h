@@ -315,7 +315,8 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
 // in 80 % of the usable desktop, at least 1.
 constexpr int default_window_scale(int usable_width, int usable_height) {
     int scale = 1;
-    while (320 * (scale + 1) * 10 <= usable_width * 8 && 240 * (scale + 1) * 10 <= usable_height * 8)
+    while (pc::unit_picture_width * (scale + 1) * 10 <= usable_width * 8 &&
+           pc::unit_picture_height * (scale + 1) * 10 <= usable_height * 8)
         ++scale;
     return scale;
 }

@@ -652,21 +652,23 @@ bool open_window() {
     // window anew for its renderer.
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     DrawingRequest drawing = request;
+    const int width = pc::unit_picture_width * scale;
+    const int height = pc::unit_picture_height * scale;
     if (request != DrawingRequest::cpu)
         state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        320 * scale, 240 * scale, flags | SDL_WINDOW_OPENGL);
+                                        width, height, flags | SDL_WINDOW_OPENGL);
     if (!state.window) {
         // No OpenGL here (no driver, no visual): the CPU path in a plain window.
         if (request != DrawingRequest::cpu) drawing = DrawingRequest::cpu;
         state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        320 * scale, 240 * scale, flags);
+                                        width, height, flags);
     }
     if (!state.window) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
         SDL_Quit();
         return false;
     }
-    SDL_SetWindowMinimumSize(state.window, 320, 240);
+    SDL_SetWindowMinimumSize(state.window, pc::unit_picture_width, pc::unit_picture_height);
     SDL_StopTextInput();
     choose_drawing_path(drawing);
     if (drawing != request)
