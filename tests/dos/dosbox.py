@@ -264,18 +264,20 @@ def capture_still(build_dir, work, program, frame):
 
 
 def show_loop_palettes(build_dir, work):
-    """The 256 registers (6-bit) at every frame of one whole cycle of advert's show loop."""
+    """The 256 registers (6-bit) at every frame of advert's show loop, one whole cycle and more
+    with the capture's default Esc frame."""
     log = os.path.join(work, "palette.log")
     subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
                     "--time", DOS_TIME, "--palette-log", log], check=True,
                    stdout=subprocess.DEVNULL)
     palettes = set()
+    show = h.show_loop_frames(log)
     with open(log) as f:
         for line in f:
             if line.startswith("#"):
                 continue
             fields = line.split()
-            if int(fields[0]) >= 193 and int(fields[0]) < 193 + 508:
+            if int(fields[0]) in show:
                 palettes.add(tuple(tuple(int(g[i:i + 2], 16) for i in (0, 2, 4))
                                    for g in fields[1:]))
     h.check(len(palettes) > 100, f"only {len(palettes)} distinct show-loop palettes in the log")

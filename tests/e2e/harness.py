@@ -384,6 +384,17 @@ def decode_png(data):
     return width, height, b"".join(rows), channels, palette if colour == 3 else None
 
 
+def show_loop_frames(path):
+    """The show loop's frames, first to last, as an advert-capture --palette-log file's header
+    gives them."""
+    with open(path) as log:
+        for line in log:
+            if line.startswith("# show loop: frames "):
+                first, _, last = line.split()[4:7]
+                return range(int(first), int(last) + 1)
+    raise TestFailure(f"{path} names no show loop")
+
+
 # ---- The picture as the window shows it ----------------------------------------------------
 
 def fit_picture(width, height):

@@ -11,7 +11,6 @@ import webtest as w
 from webtest import h
 
 TIME = "07:15:00.42"
-SHOW_FIRST, SHOW_LAST = 193, 700  # advert-capture's show loop with its default Esc frame
 
 # Keys as the DevTools protocol types them (key, code, virtual key code, modifiers: 1 Alt,
 # 2 Ctrl, 8 Shift) and the BIOS word of a US PC keyboard for each, written out.
@@ -36,17 +35,17 @@ KEYS = [
 ]
 
 
-def check_show_picture(browser, still, log):
+def check_show_picture(browser, still, log, show):
     indices, registers = w.page_picture(browser)
     h.check(indices == still.indices,
             f"the page's canvas differs from advert-capture's at {sum(a != b for a, b in zip(indices, still.indices))} "
             "of 64,000 pixels")
-    frames = [f for f in range(SHOW_FIRST, SHOW_LAST + 1) if log[f] == registers]
+    frames = [f for f in show if log[f] == registers]
     h.check(frames, "the page's registers are none of the show loop's palettes")
     return frames[0]
 
 
-def check_screenshot(browser, still, log):
+def check_screenshot(browser, still, log, show):
     """Each canvas pixel an even 5 x 6 block whose colour is its index's in one show-loop palette."""
     shot = w.read_png(browser.screenshot_png())
     h.check((shot.width, shot.height) == (1600, 1200), f"screenshot is {shot.width} x {shot.height}")
@@ -59,7 +58,7 @@ def check_screenshot(browser, still, log):
             index = still.indices[y * 320 + x]
             h.check(colour_of.setdefault(index, colour) == colour,
                     f"index {index} shows as {colour_of[index]} and as {colour} in one screenshot")
-    for frame in range(SHOW_FIRST, SHOW_LAST + 1):
+    for frame in show:
         palette = w.widened(log[frame])
         if all(palette[index] == colour for index, colour in colour_of.items()):
             return frame
@@ -86,16 +85,17 @@ def test(build_dir, site, browser):
                   "--closing-png", f"{out}/closing.png", "--closing-text", f"{out}/closing.txt")
         still = w.read_png(open(os.path.join(out, "show.png"), "rb").read())
         log = w.palette_log(os.path.join(out, "log.txt"))
+        show = h.show_loop_frames(os.path.join(out, "log.txt"))
         closing = w.read_png(open(os.path.join(out, "closing.png"), "rb").read())
         closing_text = open(os.path.join(out, "closing.txt")).read()
 
     w.open_page(browser, site, f"index.html?time={TIME}")
-    first = w.wait_status(browser, lambda s: s["frame"] >= SHOW_FIRST + 10 and s["barHidden"],
+    first = w.wait_status(browser, lambda s: s["frame"] >= show[0] + 10 and s["barHidden"],
                           "the show loop, with the page's controls faded out")
     h.check(first["time"] == TIME and first["timeError"] is None, f"the page took the time as {first['time']}")
     h.check(first["picture"] == [0, 0, 1600, 1200], f"the picture fills the page: {first['picture']}")
-    check_show_picture(browser, still, log)
-    check_screenshot(browser, still, log)
+    check_show_picture(browser, still, log, show)
+    check_screenshot(browser, still, log, show)
     check_keys(browser)
     h.check(w.status(browser)["mode"] == 0x13, "keys other than Esc ended the show")
 

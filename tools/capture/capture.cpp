@@ -131,7 +131,8 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
     }
     // The streams written during the run are opened now; a still's file when its frame comes.
     if (gif_file) gif_file->open();
-    if (log_file) write_palette_log_header(log_file->open(), run_description(options));
+    if (log_file) write_palette_log_header(log_file->open(), run_description(options), shape.show_frame,
+                                           shape.show_end_frame);
 
     // Exceptions cannot pass through the program, so the observer keeps the first failure and
     // does nothing more; it is thrown once the run is over.
