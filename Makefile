@@ -7,10 +7,10 @@ CMAKE_ARGS ?=
 PREFIX    ?= /usr/local
 
 # Running needs only the two programs; tests, tools and benchmarks need more packages.
-RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF
+RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 
-.PHONY: all deps deps-run build build-programs run tiletest test check sanitize thread-sanitize \
+.PHONY: all deps deps-run deps-dos build build-programs run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest dos-bench
 
 all: build
@@ -20,6 +20,9 @@ deps:
 
 deps-run:
 	@bash scripts/install-deps.sh run
+
+deps-dos:
+	@bash scripts/install-deps.sh dos
 
 build: deps
 	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
@@ -40,7 +43,7 @@ tiletest: build-programs
 DOS_BUILD ?= $(BUILD)/dos
 DOS_TIME  ?=
 
-dos: deps
+dos: deps-dos
 	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) DOS_TIME=$(DOS_TIME)
 
 dos-run: dos

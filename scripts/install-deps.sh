@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a group of tasks needs, when any is missing.
 #   install-deps.sh run    what building and running advert and tiletest needs
-#   install-deps.sh test   that, and everything the tests, tools and benchmarks need (default)
+#   install-deps.sh dos    what building the DOS programs and running them in DOSBox needs
+#   install-deps.sh test   all of that, and everything the tests, tools and benchmarks need
+#                          (default)
 set -euo pipefail
 
 group=${1:-test}
@@ -23,13 +25,17 @@ test_packages=(
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
   emscripten nodejs                    # the web page: the programs in WebAssembly
   chromium                             # the web page's tests, in headless Chromium
-  g++-multilib dosbox                  # the DOS programs (g++ -m16) and the emulator they run in
+)
+dos_packages=(
+  make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers
+  dosbox                               # the emulator they run in
 )
 
 case "$group" in
   run)  packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *)    echo "install-deps: unknown group '$group' (expected run or test)" >&2; exit 2 ;;
+  dos)  packages=("${dos_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${dos_packages[@]}") ;;
+  *)    echo "install-deps: unknown group '$group' (expected run, dos or test)" >&2; exit 2 ;;
 esac
 
 missing=()
