@@ -351,6 +351,17 @@ def wait_for_picture(run, xvfb, window, expected_pixels, palette_ok, what, timeo
             f"palette accepted: {differing == 0 and palette_ok(dos_palette(palette, what))}")
 
 
+def check_key_ends_run(run, xvfb, window, key, screen, what):
+    """Presses key in DOSBox's window while the program waits for it; the program must end
+    with exit code 0, leaving the text screen screen and the interrupt vectors it found."""
+    h.check(run.running(), f"{run.program}.COM ended before {what}")
+    h.press(xvfb, window, key)
+    code, after, before = run.wait()
+    h.check(code == 0, f"exit code {code} after {what}, not 0")
+    compare_screens(after, screen, f"the screen after {what}")
+    check_vectors_restored(before, after, f"after {what}")
+
+
 def dummy_env():
     """DOSBox with no X server at all: SDL's dummy video driver."""
     env = dict(os.environ)

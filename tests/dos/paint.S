@@ -2,12 +2,9 @@
 //   PAINT XX    XX: the attribute in hex, background << 4 | foreground (bit 7: blink)
 // Exit code 0, or 1 when the argument is not two hex digits.
 
-    .code16
-    .intel_syntax noprefix
-    .text
-    .globl _start
-_start:
-    cld
+#include "com.inc"
+
+    com_program
     mov     si, 0x81
 .Lskip:
     lodsb
@@ -24,11 +21,9 @@ _start:
     mov     ah, 0x09                 // written back in attribute BL, the cursor staying
     mov     cx, 1
     int     0x10
-    mov     ax, 0x4C00
-    int     0x21
+    exit_with 0
 .Lfail:
-    mov     ax, 0x4C01
-    int     0x21
+    exit_with 1
 
 #include "hex.inc"
 

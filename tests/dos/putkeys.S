@@ -2,12 +2,9 @@
 //   PUTKEYS 011B 1C0D ...   each argument a BIOS key word in hex: scan code, character code
 // Exit code 0, or 1 when an argument is not four hex digits or the buffer is full.
 
-    .code16
-    .intel_syntax noprefix
-    .text
-    .globl _start
-_start:
-    cld
+#include "com.inc"
+
+    com_program
     mov     si, 0x81                 // the command tail, ended by a carriage return
 .Lnext:
     lodsb
@@ -26,11 +23,9 @@ _start:
     jnz     .Lfail
     jmp     .Lnext
 .Ldone:
-    mov     ax, 0x4C00
-    int     0x21
+    exit_with 0
 .Lfail:
-    mov     ax, 0x4C01
-    int     0x21
+    exit_with 1
 
 #include "hex.inc"
 

@@ -5,12 +5,9 @@
 //                   1,024 bytes of the interrupt vector table at 0000:0000
 // Exit code 0, or 1 when the file cannot be written.
 
-    .code16
-    .intel_syntax noprefix
-    .text
-    .globl _start
-_start:
-    cld
+#include "com.inc"
+
+    com_program
     mov     ah, 0x03                 // cursor of page 0: DH row, DL column
     xor     bh, bh
     int     0x10
@@ -72,11 +69,9 @@ _start:
     mov     ah, 0x3E
     int     0x21
     jc      .Lfail
-    mov     ax, 0x4C00
-    int     0x21
+    exit_with 0
 .Lfail:
-    mov     ax, 0x4C01
-    int     0x21
+    exit_with 1
 
     .data
 tail:

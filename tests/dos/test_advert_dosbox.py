@@ -30,12 +30,7 @@ def test(build_dir):
                 d.wait_for_picture(run, xvfb, window, still,
                                    lambda registers: tuple(registers) in palettes,
                                    "advert's show loop in DOSBox")
-                h.check(run.running(), "ADVERT.COM ended before Esc")
-                h.press(xvfb, window, "Escape")
-                code, after, before = run.wait()
-                h.check(code == 0, f"exit code {code} after Esc, not 0")
-                d.compare_screens(after, closing, "the closing screen after Esc")
-                d.check_vectors_restored(before, after, "after Esc")
+                d.check_key_ends_run(run, xvfb, window, "Escape", closing, "Esc")
 
             # DOSBox stays afterwards, showing the picture with the BIOS's "^C" on it.
             with d.DosRun(dos_dir, "advert", xvfb.env(), hold=True) as run:

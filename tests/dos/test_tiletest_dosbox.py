@@ -24,12 +24,7 @@ def test(build_dir):
                 window = run.window(xvfb)
                 d.wait_for_picture(run, xvfb, window, tile, lambda seen: seen == registers,
                                    "tiletest's tile in DOSBox")
-                h.check(run.running(), "TILETEST.COM ended before a key was pressed")
-                h.press(xvfb, window, "x")
-                code, after, before = run.wait()
-                h.check(code == 0, f"exit code {code} after a key, not 0")
-                d.compare_screens(after, screen, "the screen after the key")
-                d.check_vectors_restored(before, after, "after the key")
+                d.check_key_ends_run(run, xvfb, window, "x", screen, "a key")
 
             for keys in ("ctrl+Pause", "ctrl+Scroll_Lock"):
                 with d.DosRun(dos_dir, "tiletest", xvfb.env()) as run:
