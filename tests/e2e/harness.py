@@ -117,7 +117,6 @@ class Xvfb(_Service):
         return env
 
 
-
 class WindowManager(_Service):
     """Openbox on the X server, as a desktop's window manager: it honours fullscreen
     requests and closes a window on Alt+F4. Stopped on exit."""
@@ -136,7 +135,6 @@ class WindowManager(_Service):
             names = {line.split(b"(")[0].split(b":")[0].strip() for line in result.stdout.splitlines()}
             return {b"_NET_SUPPORTING_WM_CHECK", b"_NET_CLIENT_LIST_STACKING", b"_OB_THEME"} <= names
         wait_until(running, what="the window manager")
-
 
 
 def x_tool(xvfb, *args, timeout=TIMEOUT):

@@ -34,7 +34,6 @@ struct HeadlessState {
     std::jmp_buf exit_point;
     int exit_code = 0;
     bool running = false;
-
 };
 
 HeadlessState state;

@@ -9,12 +9,12 @@
 
 namespace platform {
 
-// The 64 KB graphics window at A000:0000. The video backend scans it whenever it shows a
-// frame; tests and tools read it directly.
+// The 64 KB graphics window at A000:0000. Written only by the program's thread; the video
+// backend shows it (the window a copy handed over at each retrace wait), and tests and tools
+// read it directly.
 extern std::uint8_t video_memory[65536];
 
-// The 256 DAC registers, as ports 0x3C7/0x3C8/0x3C9 reach them. The video backend looks
-// them up while it shows a frame.
+// The 256 DAC registers, as ports 0x3C7/0x3C8/0x3C9 reach them, shown with video memory.
 extern DacEntry dac_registers[256];
 
 inline void move_video_bytes(std::uint16_t to, std::uint16_t from, std::uint16_t count) {
