@@ -220,19 +220,32 @@ void teletype(char character) {
     call<0x10>(r);
 }
 
+// Text onto the screen in the current mode: the teletype on the graphics screen, the console
+// in text mode. No Ctrl-Break check. Kept out of line: one copy serves write_text and the
+// Ctrl-Break echo, and the program is smaller for it.
+[[gnu::noinline]] void show_text(const char* text) {
+    if (in_graphics_mode()) {
+        for (const char* p = text; *p; ++p) teletype(*p);
+    } else {
+        put_text(text);
+    }
+}
+
+void show_line_break() {
+    if (in_graphics_mode()) {
+        teletype('\r');
+        teletype('\n');
+    } else {
+        line_break();
+    }
+}
+
 void act_on_break() {
     if (!dos_break_flag) return;
     dos_break_flag = 0;
     empty_keyboard();
-    if (in_graphics_mode()) {
-        teletype('^');
-        teletype('C');
-        teletype('\r');
-        teletype('\n');
-    } else {
-        put_text("^C");
-        line_break();
-    }
+    show_text("^C");
+    show_line_break();
     exit_process(255);
 }
 
@@ -310,21 +323,12 @@ void set_text_colour(std::uint8_t colour) {
 }
 
 void write_text(const char* text) {
-    if (in_graphics_mode()) {
-        for (const char* p = text; *p; ++p) teletype(*p);
-    } else {
-        put_text(text);
-    }
+    show_text(text);
     act_on_break();
 }
 
 void end_line() {
-    if (in_graphics_mode()) {
-        teletype('\r');
-        teletype('\n');
-    } else {
-        line_break();
-    }
+    show_line_break();
     act_on_break();
 }
 
