@@ -27,12 +27,11 @@ inline std::uint8_t get_pixel(CanvasOffset offset) { return platform::read_video
 
 // No clipping: an x beyond 319 runs into the next row, and the offset wraps at 65,536.
 inline void put_pixel_xy(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
-    platform::write_video_byte(CanvasOffset(y * unsigned(screen_width) + x), std::uint8_t(colour));
+    put_pixel(CanvasOffset(y * unsigned(screen_width) + x), std::uint8_t(colour));
 }
 // The same, storing (200 - colour) mod 256: the right lettering strip's form.
 inline void put_pixel_xy_complement(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
-    platform::write_video_byte(CanvasOffset(y * unsigned(screen_width) + x),
-                               std::uint8_t(200u - colour));
+    put_pixel(CanvasOffset(y * unsigned(screen_width) + x), std::uint8_t(200u - colour));
 }
 
 // Block move (overlap allowed) and fill of canvas bytes: the recentring of the landscape.
