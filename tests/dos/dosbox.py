@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -20,16 +19,6 @@ ESC = "011B"              # BIOS key words: scan code, character code
 ENTER = "1C0D"
 TEXT_CELLS = 80 * 25
 VECTORS = (0x09, 0x1B, 0x23)  # the vectors the programs take over
-
-
-def main(test):
-    """Runs test(build_dir) for ctest: prints "ok", or "FAIL: ..." and exits with 1."""
-    try:
-        test(h.build_dir_from_args())
-    except h.TestFailure as failure:
-        print(f"FAIL: {failure}")
-        sys.exit(1)
-    print("ok")
 
 
 def _exit_code_chain():

@@ -30,4 +30,4 @@ def test(build_dir):
 
 
 if __name__ == "__main__":
-    d.main(test)
+    h.run_test(test)
