@@ -57,14 +57,17 @@ struct ScaleAxis {
     std::uint16_t run_start[max_picture_side];  // each input pixel's first unblended dot
 };
 
+// The whole factor the input is pre-scaled by before the linear step: ceil(output / input).
+constexpr int prescale_factor(int input, int output) { return (output + input - 1) / input; }
+
 // Called when the picture's size changes. Maps output dots 0..output-1 to the input pixels:
-// the input pre-scaled by k = ceil(output / input), then sampled linearly at dot centres.
+// the input pre-scaled by prescale_factor, then sampled linearly at dot centres.
 inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
     axis.input = input;
     axis.output = output;
     axis.span_count = 0;
     axis.blend_count = 0;
-    const std::int64_t factor = (output + input - 1) / input;
+    const std::int64_t factor = prescale_factor(input, output);
     const std::int64_t prescaled = input * factor;
     const std::int64_t denominator = 2 * std::int64_t(output);
     for (int x = 0; x < output; ++x) {

@@ -258,8 +258,8 @@ bool draw_frame_gpu(const Frame& frame, std::uint64_t content) {
         state.surface_width = width;
         state.surface_height = height;
         state.picture = pc::fit_picture(width, height);
-        const int wide = frame_width * ((state.picture.width + frame_width - 1) / frame_width);
-        const int high = frame_height * ((state.picture.height + frame_height - 1) / frame_height);
+        const int wide = frame_width * prescale_factor(frame_width, state.picture.width);
+        const int high = frame_height * prescale_factor(frame_height, state.picture.height);
         if (!state.prescaled || wide != state.prescaled_width || high != state.prescaled_height) {
             if (state.prescaled) SDL_DestroyTexture(state.prescaled);
             state.prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
