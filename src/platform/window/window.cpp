@@ -571,10 +571,11 @@ void on_display_lost(const char* display_name) {
     end_process(1);
 }
 
+constexpr const char* cpu_path = "CPU: converted and scaled into the window's surface";
+
 // Tries SDL's hardware renderer unless the CPU path was asked for, and keeps it where it is
 // a GPU's (or the GPU path was asked for); says which path runs in state.drawing_path.
 void choose_drawing_path(DrawingRequest request) {
-    const char* cpu_path = "CPU: converted and scaled into the window's surface";
     if (request == DrawingRequest::cpu) {
         std::snprintf(state.drawing_path, sizeof state.drawing_path, "%s (CORVISHAM_DRAWING=cpu)", cpu_path);
         return;
@@ -651,15 +652,14 @@ bool open_window() {
     // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
     // window anew for its renderer.
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    DrawingRequest drawing = request;
     const int width = pc::unit_picture_width * scale;
     const int height = pc::unit_picture_height * scale;
     if (request != DrawingRequest::cpu)
         state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         width, height, flags | SDL_WINDOW_OPENGL);
+    // No OpenGL here (no driver, no visual): the CPU path in a plain window.
+    const bool without_opengl = request != DrawingRequest::cpu && !state.window;
     if (!state.window) {
-        // No OpenGL here (no driver, no visual): the CPU path in a plain window.
-        if (request != DrawingRequest::cpu) drawing = DrawingRequest::cpu;
         state.window = SDL_CreateWindow(state.program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         width, height, flags);
     }
@@ -670,10 +670,10 @@ bool open_window() {
     }
     SDL_SetWindowMinimumSize(state.window, pc::unit_picture_width, pc::unit_picture_height);
     SDL_StopTextInput();
-    choose_drawing_path(drawing);
-    if (drawing != request)
-        std::snprintf(state.drawing_path, sizeof state.drawing_path,
-                      "CPU: converted and scaled into the window's surface (no OpenGL window)");
+    if (without_opengl)
+        std::snprintf(state.drawing_path, sizeof state.drawing_path, "%s (no OpenGL window)", cpu_path);
+    else
+        choose_drawing_path(request);
     watch_x11_window(state.window);  // after the renderer, which may have made the window anew
     return true;
 }
