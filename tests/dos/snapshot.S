@@ -42,36 +42,35 @@
     mov     ds, ax
     xor     dx, dx
     mov     cx, 4000
-    mov     ah, 0x40
-    int     0x21
+    call    write_block
     pop     ds
     jc      .Lfail
-    cmp     ax, 4000
-    jne     .Lfail
     mov     dx, offset tail
     mov     cx, 3
-    mov     ah, 0x40
-    int     0x21
+    call    write_block
     jc      .Lfail
-    cmp     ax, 3
-    jne     .Lfail
     push    ds
     xor     ax, ax
     mov     ds, ax
     xor     dx, dx
     mov     cx, 1024
-    mov     ah, 0x40
-    int     0x21
+    call    write_block
     pop     ds
     jc      .Lfail
-    cmp     ax, 1024
-    jne     .Lfail
     mov     ah, 0x3E
     int     0x21
     jc      .Lfail
     exit_with 0
 .Lfail:
     exit_with 1
+
+// write_block: CX bytes from DS:DX to the file BX. Carry set unless DOS wrote them all.
+write_block:
+    mov     ah, 0x40
+    int     0x21
+    jc      1f
+    cmp     ax, cx                   // fewer written: carry from the comparison
+1:  ret
 
     .data
 tail:
