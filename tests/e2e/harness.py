@@ -247,6 +247,15 @@ def find_window(xvfb, program, timeout=TIMEOUT):
     return wait_until(search, timeout, 0.05, "the program's window")
 
 
+def start_program(xvfb, path, env=None, **options):
+    """path started as a TerminalProgram (options) in env (the X server's by default):
+    (program, the terminal's settings before anything ran in it, its window once mapped)."""
+    program = TerminalProgram(path, env or xvfb.env(), **options)
+    settings = program.terminal_settings()
+    window = find_window(xvfb, program)
+    return program, settings, window
+
+
 def focus(xvfb, window):
     x_tool(xvfb, "xdotool", "windowfocus", "--sync", str(window))
 

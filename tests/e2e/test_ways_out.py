@@ -17,13 +17,6 @@ from test_advert import check_show_loop  # noqa: E402
 from test_tiletest import shown_canvas  # noqa: E402
 
 
-def start(xvfb, path, **options):
-    program = h.TerminalProgram(path, xvfb.env(), **options)
-    settings = program.terminal_settings()
-    window = h.find_window(xvfb, program)
-    return program, settings, window
-
-
 def check_ended(program, settings, what, code, line=None, escapes=True):
     """The exit code, the error output (nothing, or the one line matching `line`) and the
     terminal as it was."""
@@ -47,7 +40,7 @@ def test(build_dir):
     advert = os.path.join(build_dir, "advert")
     with h.Xvfb() as xvfb:
         # Standard output closed: the program's console must not become the X connection.
-        program, settings, window = start(xvfb, tiletest, stdout_closed=True)
+        program, settings, window = h.start_program(xvfb, tiletest, stdout_closed=True)
         with program:
             shown_canvas(xvfb, window)
             h.press(xvfb, window, "x")
@@ -55,7 +48,7 @@ def test(build_dir):
             h.check(program.text() == b"", "with standard output closed the terminal got output")
 
         # TERM=dumb: plain text only, as when the output is not a terminal.
-        program, settings, window = start(xvfb, tiletest, term="dumb")
+        program, settings, window = h.start_program(xvfb, tiletest, term="dumb")
         with program:
             shown_canvas(xvfb, window)
             h.press(xvfb, window, "x")
@@ -64,7 +57,7 @@ def test(build_dir):
 
         # ^C typed in the terminal in graphics mode: the shell's prompt on a fresh line, not
         # after the terminal's own ^C echo.
-        program, settings, window = start(xvfb, tiletest)
+        program, settings, window = h.start_program(xvfb, tiletest)
         with program:
             shown_canvas(xvfb, window)
             program.type(b"\x03")
@@ -76,7 +69,7 @@ def test(build_dir):
         # Another client destroys the window, or kills the program's connection.
         for what, command in (("xdotool windowclose", ["xdotool", "windowclose"]),
                               ("xkill", ["xkill", "-id"])):
-            program, settings, window = start(xvfb, tiletest, stderr_apart=True)
+            program, settings, window = h.start_program(xvfb, tiletest, stderr_apart=True)
             with program:
                 shown_canvas(xvfb, window)
                 h.x_tool(xvfb, *command, str(window))
@@ -84,7 +77,7 @@ def test(build_dir):
 
         # SIGTERM while the X server is stopped, in the show loop, where every frame drawn
         # waits for the server.
-        program, settings, window = start(xvfb, advert, stderr_apart=True)
+        program, settings, window = h.start_program(xvfb, advert, stderr_apart=True)
         with program:
             check_show_loop(xvfb, window)
             os.kill(xvfb.process.pid, signal.SIGSTOP)
@@ -97,7 +90,7 @@ def test(build_dir):
 
     # The X server dies under the program: one line, exit code 1.
     with h.Xvfb() as xvfb:
-        program, settings, window = start(xvfb, tiletest, stderr_apart=True)
+        program, settings, window = h.start_program(xvfb, tiletest, stderr_apart=True)
         with program:
             shown_canvas(xvfb, window)
             xvfb.process.kill()

@@ -49,10 +49,7 @@ def start(xvfb, tiletest, drawing=None):
     env = xvfb.env()
     if drawing:
         env["CORVISHAM_DRAWING"] = drawing
-    program = h.TerminalProgram(tiletest, env)
-    settings = program.terminal_settings()
-    window = h.find_window(xvfb, program)
-    return program, settings, window
+    return h.start_program(xvfb, tiletest, env)
 
 
 def test(build_dir):
