@@ -48,7 +48,6 @@ struct WebState {
     std::uint32_t waits = 0;        // waits that ended, for the page's pacing figures
     std::uint32_t late_waits = 0;   // waits that found their retrace already over by a frame
     double wake_ms = 0;             // page clock when the latest wait ended
-    std::uint8_t mode = 3;
     int picture[4] = {0, 0, 0, 0};
 };
 
@@ -70,7 +69,6 @@ void sleep_until_ns(std::int64_t ns) {
 
 void set_video_mode(std::uint8_t mode) {
     if (mode != 0x13 && mode != 3) return;
-    web::state.mode = mode;
     pc::note_video_mode(mode);
     web_video_mode_changed(mode);
 }
@@ -135,7 +133,6 @@ EMSCRIPTEN_KEEPALIVE platform::DacEntry* web_dac_registers() { return platform::
 EMSCRIPTEN_KEEPALIVE const platform::pc::text_console::TextCell* web_text_cells() {
     return platform::pc::text_console::cells();
 }
-EMSCRIPTEN_KEEPALIVE int web_video_mode() { return platform::web::state.mode; }
 EMSCRIPTEN_KEEPALIVE double web_retrace() { return double(platform::web::state.last_retrace); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_waits() { return platform::web::state.waits; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_late_waits() { return platform::web::state.late_waits; }
