@@ -375,7 +375,6 @@ var VgaPage = (function () {
   function refresh(t) {
     requestAnimationFrame(refresh);
     if (!state.ready || !gl) return;
-    if (layout.key !== `${layout.width}x${layout.height}` || layout.key === '') layoutPicture();
     const retrace = Module._web_retrace();
     const layoutChanged = shown.layout !== layout.key;
     shown.layout = layout.key;
