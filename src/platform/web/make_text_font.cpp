@@ -7,11 +7,12 @@
 // advert-capture's --closing-png come from one font, read and drawn one way.
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console_font.h"
+#include "output_file.h"
 #include "text_screen.h"
 
 namespace {
@@ -62,16 +63,9 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<unsigned char> data = web_font(capture::load_console_font(argv[1]));
-        const std::string temporary = std::string(argv[2]) + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-            if (!file.good()) throw std::runtime_error("cannot write " + temporary);
-        }
-        if (std::rename(temporary.c_str(), argv[2]) != 0) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
-        }
+        capture::OutputFile output(argv[2]);
+        std::fwrite(data.data(), 1, data.size(), output.open());
+        output.commit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_text_font: %s\n", e.what());
         return 1;
