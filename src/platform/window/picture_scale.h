@@ -229,10 +229,6 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
     } else {
         for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
     }
-#else
-    for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
-#endif
-#if defined(__SSE2__)
     // Four blended dots at a time, each byte as in blend_lines.
     const __m128i full = _mm_set1_epi16(256);
     for (; i + 4 <= columns.blend_count; i += 4) {
@@ -251,6 +247,8 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
         out[d[2].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 8)));
         out[d[3].dot] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 12)));
     }
+#else
+    for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
 #endif
     for (; i < columns.blend_count; ++i) {
         const BlendDot& dot = columns.blends[i];
