@@ -9,6 +9,8 @@ PREFIX    ?= /usr/local
 # Running needs only the two programs; tests, tools and benchmarks need more packages.
 RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
+# The full build's configuration, the same for `make build` and `make web`.
+CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
 
 .PHONY: all deps deps-run deps-dos build build-programs run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest dos-bench
@@ -25,7 +27,7 @@ deps-dos:
 	@bash scripts/install-deps.sh dos
 
 build: deps
-	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
+	$(CONFIGURE_FULL)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-programs: deps-run
@@ -73,7 +75,7 @@ sanitize: deps
 
 # The web page in $(BUILD)/web: both programs in WebAssembly, for any static file host.
 web: deps
-	cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
+	$(CONFIGURE_FULL)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
 web-serve: web
