@@ -2,8 +2,6 @@
 #include "gif_writer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "errors.h"
@@ -40,11 +38,8 @@ GifWriter::~GifWriter() {
 }
 
 void GifWriter::fail(int error) const {
-    // A failed write is the file's fault, and errno says why.
-    if (file_.stream() && std::ferror(file_.stream()) && errno != 0)
-        throw CaptureError("cannot write " + shown(file_.path()) + ": " + std::strerror(errno));
     const char* reason = GifErrorString(error);
-    throw CaptureError("cannot write " + shown(file_.path()) + ": giflib: " + (reason ? reason : "unknown error"));
+    file_.fail_writing(std::string("giflib: ") + (reason ? reason : "unknown error"));
 }
 
 void GifWriter::add(const IndexedImage& image, Duration duration) {

@@ -140,6 +140,11 @@ void OutputFile::close() {
     if (close_failed) fail(path_, close_errno);
 }
 
+void OutputFile::fail_writing(const std::string& library_reason) const {
+    if (stream_ && std::ferror(stream_) && errno != 0) fail(path_, errno);
+    fail(path_, library_reason);
+}
+
 void OutputFile::commit() {
     close();
     if (straight_ || committed_) return;

@@ -46,6 +46,9 @@ public:
     void close();
     // Closes if needed and renames the temporary file to its target; throws CaptureError.
     void commit();
+    // Called by a writer whose library gave up: throws CaptureError with the stream's own
+    // write error where it has one (errno says why), else with the library's reason.
+    [[noreturn]] void fail_writing(const std::string& library_reason) const;
 
 private:
     std::string path_;

@@ -4,13 +4,9 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <string>
-
-#include "errors.h"
 
 namespace capture {
 namespace {
@@ -55,13 +51,8 @@ void write_png(const IndexedImage& image, OutputFile& file) {
     for (std::size_t i = 0; i < image.palette.size(); ++i)
         palette[i] = {image.palette[i].red, image.palette[i].green, image.palette[i].blue};
     PngFailure failure;
-    if (!encode(image, palette, file.stream(), failure)) {
-        // A failed write is the file's fault, and errno says why.
-        if (std::ferror(file.stream()) && errno != 0)
-            throw CaptureError("cannot write " + shown(file.path()) + ": " + std::strerror(errno));
-        throw CaptureError("cannot write " + shown(file.path()) + ": libpng: " +
-                           (failure.message[0] ? failure.message : "out of memory"));
-    }
+    if (!encode(image, palette, file.stream(), failure))
+        file.fail_writing(std::string("libpng: ") + (failure.message[0] ? failure.message : "out of memory"));
     file.close();
 }
 
