@@ -259,16 +259,9 @@ def show_loop_palettes(build_dir, work):
     subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
                     "--time", DOS_TIME, "--palette-log", log], check=True,
                    stdout=subprocess.DEVNULL)
-    palettes = set()
-    show = h.show_loop_frames(log)
-    with open(log) as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            fields = line.split()
-            if int(fields[0]) in show:
-                palettes.add(tuple(tuple(int(g[i:i + 2], 16) for i in (0, 2, 4))
-                                   for g in fields[1:]))
+    frames = h.palette_log(log)
+    palettes = {tuple(tuple(frames[f][i:i + 3]) for i in range(0, 768, 3))
+                for f in h.show_loop_frames(log)}
     h.check(len(palettes) > 100, f"only {len(palettes)} distinct show-loop palettes in the log")
     return palettes
 

@@ -391,6 +391,19 @@ def decode_png(data):
     return width, height, b"".join(rows), channels, palette if colour == 3 else None
 
 
+def palette_log(path):
+    """Frame number -> 768 bytes of 6-bit registers, from an advert-capture
+    --palette-log file."""
+    frames = {}
+    with open(path) as log:
+        for line in log:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = line.split()
+            frames[int(fields[0])] = bytes.fromhex("".join(fields[1:]))
+    return frames
+
+
 def show_loop_frames(path):
     """The show loop's frames, first to last, as an advert-capture --palette-log file's header
     gives them."""

@@ -84,7 +84,7 @@ def test(build_dir, site, browser):
         w.capture(build_dir, "--time", TIME, "--still", f"show:{out}/show.png", "--palette-log", f"{out}/log.txt",
                   "--closing-png", f"{out}/closing.png", "--closing-text", f"{out}/closing.txt")
         still = w.read_png(open(os.path.join(out, "show.png"), "rb").read())
-        log = w.palette_log(os.path.join(out, "log.txt"))
+        log = h.palette_log(os.path.join(out, "log.txt"))
         show = h.show_loop_frames(os.path.join(out, "log.txt"))
         closing = w.read_png(open(os.path.join(out, "closing.png"), "rb").read())
         closing_text = open(os.path.join(out, "closing.txt")).read()

@@ -14,7 +14,7 @@ def test(build_dir, site, browser):
         w.capture(build_dir, "--program", "tiletest", "--time", TIME, "--still", f"1:{out}/tile.png",
                   "--palette-log", f"{out}/log.txt")
         still = w.read_png(open(os.path.join(out, "tile.png"), "rb").read())
-        log = w.palette_log(os.path.join(out, "log.txt"))
+        log = h.palette_log(os.path.join(out, "log.txt"))
 
     w.open_page(browser, site, f"tiletest.html?time={TIME}")
     w.wait_status(browser, lambda s: s["waitingForKey"] and s["mode"] == 0x13, "tiletest to wait for its key")

@@ -90,18 +90,6 @@ def capture(build_dir, *args):
     h.check(result.returncode == 0, f"advert-capture {' '.join(args)} failed: {result.stderr.strip()}")
 
 
-def palette_log(path):
-    """Frame number -> 768 bytes of 6-bit registers, from a --palette-log file."""
-    frames = {}
-    with open(path) as log:
-        for line in log:
-            if line.startswith("#") or not line.strip():
-                continue
-            fields = line.split()
-            frames[int(fields[0])] = bytes.fromhex("".join(fields[1:]))
-    return frames
-
-
 # ---- Pictures ------------------------------------------------------------------------------
 class Picture:
     """Decoded PNG: width, height, and pixels as RGB tuples row by row; for an indexed PNG
