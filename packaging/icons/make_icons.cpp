@@ -17,24 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+
 namespace {
 
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;  // rows of width * 3 bytes
-};
-
-struct File {
-    std::FILE* handle;
-    explicit File(const std::string& path, const char* mode) : handle(std::fopen(path.c_str(), mode)) {
-        if (!handle) throw std::runtime_error(path + ": " + std::strerror(errno));
-    }
-    ~File() {
-        if (handle) std::fclose(handle);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
 };
 
 Picture read_png(const std::string& path) {
@@ -53,25 +43,18 @@ Picture read_png(const std::string& path) {
     return picture;
 }
 
-// Written to a temporary name and renamed, so that a failed run leaves no half-written icon.
+// Written through advert-capture's OutputFile, so that a failed run leaves no half-written icon.
 void write_png(const std::string& path, const Picture& picture) {
-    const std::string partial = path + ".partial";
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGB;
-    bool written;
-    {
-        File file(partial, "wb");
-        written = png_image_write_to_stdio(&image, file.handle, 0, picture.rgb.data(), 0, nullptr) &&
-                  std::fflush(file.handle) == 0;
-    }
-    if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        throw std::runtime_error(path + ": cannot write" + (written ? "" : std::string(": ") + image.message));
-    }
+    capture::OutputFile file(path);
+    if (!png_image_write_to_stdio(&image, file.open(), 0, picture.rgb.data(), 0, nullptr))
+        file.fail_writing(std::string("libpng: ") + image.message);
+    file.commit();
 }
 
 // The weight of each source position in each destination position, along one axis: destination
