@@ -28,12 +28,4 @@ std::uint64_t GifClock::next_delay(Duration duration) {
     return delay;
 }
 
-std::vector<std::uint64_t> gif_delays_centiseconds(const std::vector<Duration>& durations) {
-    GifClock clock;
-    std::vector<std::uint64_t> delays;
-    delays.reserve(durations.size());
-    for (const Duration& duration : durations) delays.push_back(clock.next_delay(duration));
-    return delays;
-}
-
 }  // namespace capture

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace capture {
 
@@ -30,8 +29,5 @@ private:
     std::uint64_t elapsed_ = 0;  // over the common denominator of frames and milliseconds
     std::uint64_t emitted_ = 0;  // hundredths
 };
-
-// The delays of a whole animation at once, as a GifClock gives them one by one.
-std::vector<std::uint64_t> gif_delays_centiseconds(const std::vector<Duration>& durations);
 
 }  // namespace capture

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <vector>
 
 #include "gif_timing.h"
 
@@ -9,10 +10,18 @@ namespace {
 
 using capture::Duration;
 
+// The delays of a whole animation, as the GIF writer takes them from its clock one by one.
+std::vector<std::uint64_t> delays_of(const std::vector<Duration>& durations) {
+    capture::GifClock clock;
+    std::vector<std::uint64_t> delays;
+    for (const Duration& duration : durations) delays.push_back(clock.next_delay(duration));
+    return delays;
+}
+
 TEST(GifTiming, OneShowLoopCycleTakesItsRealLength) {
     // 254 pictures of two frames: 508 / 70.086 s = 7.2482 s.
     const std::vector<Duration> cycle(254, Duration{2, 0});
-    const std::vector<std::uint64_t> delays = capture::gif_delays_centiseconds(cycle);
+    const std::vector<std::uint64_t> delays = delays_of(cycle);
     ASSERT_EQ(delays.size(), 254u);
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), std::uint64_t(0)), 725u);
     for (std::uint64_t delay : delays) EXPECT_TRUE(delay == 2 || delay == 3) << delay;
@@ -36,7 +45,7 @@ TEST(GifTiming, PausesAndSingleFramesCount) {
              {{{70, 0}}, {100}},                       // 0.9988 s
              {{{70086, 0}}, {100000}},                 // exactly 1,000 s
          }) {
-        EXPECT_EQ(capture::gif_delays_centiseconds(c.durations), c.delays);
+        EXPECT_EQ(delays_of(c.durations), c.delays);
     }
     EXPECT_EQ(capture::rounded_centiseconds({192 + 700, 200}), 1293u);  // 12.727 s + 0.2 s
 }
