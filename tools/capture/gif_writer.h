@@ -28,7 +28,7 @@ struct GifSize {
 // hundredths is split over repeats of the picture.
 class GifWriter {
 public:
-    // Called once the file is open; nothing is written before the first picture.
+    // Called before the run; file must be open by the first add(), before which nothing is written.
     GifWriter(OutputFile& file, GifSize size);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
