@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
+#include "pictures/output_file.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Picture read_png(const std::string& path) {
     return picture;
 }
 
-// Written through advert-capture's OutputFile, so that a failed run leaves no half-written icon.
+// Written through the pictures library's OutputFile, so that a failed run leaves no half-written icon.
 void write_png(const std::string& path, const Picture& picture) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -51,7 +51,7 @@ void write_png(const std::string& path, const Picture& picture) {
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGB;
-    capture::OutputFile file(path);
+    pictures::OutputFile file(path);
     if (!png_image_write_to_stdio(&image, file.open(), 0, picture.rgb.data(), 0, nullptr))
         file.fail_writing(std::string("libpng: ") + image.message);
     file.commit();

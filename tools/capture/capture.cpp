@@ -7,13 +7,13 @@
 #include <map>
 #include <memory>
 
-#include "console_font.h"
+#include "pictures/console_font.h"
 #include "errors.h"
 #include "gif_writer.h"
-#include "interruption.h"
+#include "pictures/interruption.h"
 #include "palette_log.h"
-#include "png_writer.h"
-#include "text_screen.h"
+#include "pictures/png_writer.h"
+#include "pictures/text_screen.h"
 #include "time_of_day.h"
 
 namespace capture {
@@ -69,7 +69,7 @@ public:
         const std::uint64_t group = std::min((frame - range_.from) / step_, groups_ - 1);
         const std::uint64_t group_end = group == groups_ - 1 ? range_.to : range_.from + (group + 1) * step_ - 1;
         if (frame != group_end) return;
-        writer_.add(graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
+        writer_.add(pictures::graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
         group_ = {};
     }
 
@@ -81,15 +81,15 @@ private:
     GifWriter& writer_;
 };
 
-void write_text_file(const std::string& text, OutputFile& file) {
+void write_text_file(const std::string& text, pictures::OutputFile& file) {
     std::fwrite(text.data(), 1, text.size(), file.open());
     file.close();
 }
 
 // One file under two names would keep only one of its outputs.
-void refuse_same_files(const std::vector<OutputFile*>& files) {
-    std::map<FileIdentity, const OutputFile*> seen;
-    for (const OutputFile* file : files) {
+void refuse_same_files(const std::vector<pictures::OutputFile*>& files) {
+    std::map<pictures::FileIdentity, const pictures::OutputFile*> seen;
+    for (const pictures::OutputFile* file : files) {
         const auto [first, added] = seen.emplace(file->identity(), file);
         if (!added)
             throw UsageError(shown(first->second->path()) + " and " + shown(file->path()) +
@@ -101,20 +101,21 @@ void refuse_same_files(const std::vector<OutputFile*>& files) {
 
 void run_capture(const CaptureOptions& options, Progress& progress) {
     // Every output is checked first, so that one that cannot be written fails before any work.
-    std::vector<std::unique_ptr<OutputFile>> stills;
-    for (const StillRequest& still : options.stills) stills.push_back(std::make_unique<OutputFile>(still.path));
-    std::unique_ptr<OutputFile> gif_file, log_file, closing_png_file, closing_text_file;
-    if (options.gif) gif_file = std::make_unique<OutputFile>(options.gif->path);
-    if (!options.palette_log.empty()) log_file = std::make_unique<OutputFile>(options.palette_log);
-    if (!options.closing_png.empty()) closing_png_file = std::make_unique<OutputFile>(options.closing_png);
-    if (!options.closing_text.empty()) closing_text_file = std::make_unique<OutputFile>(options.closing_text);
-    std::vector<OutputFile*> files;
+    std::vector<std::unique_ptr<pictures::OutputFile>> stills;
+    for (const StillRequest& still : options.stills)
+        stills.push_back(std::make_unique<pictures::OutputFile>(still.path));
+    std::unique_ptr<pictures::OutputFile> gif_file, log_file, closing_png_file, closing_text_file;
+    if (options.gif) gif_file = std::make_unique<pictures::OutputFile>(options.gif->path);
+    if (!options.palette_log.empty()) log_file = std::make_unique<pictures::OutputFile>(options.palette_log);
+    if (!options.closing_png.empty()) closing_png_file = std::make_unique<pictures::OutputFile>(options.closing_png);
+    if (!options.closing_text.empty()) closing_text_file = std::make_unique<pictures::OutputFile>(options.closing_text);
+    std::vector<pictures::OutputFile*> files;
     for (auto& still : stills) files.push_back(still.get());
     for (auto* file : {gif_file.get(), log_file.get(), closing_png_file.get(), closing_text_file.get()})
         if (file) files.push_back(file);
     refuse_same_files(files);
-    ConsoleFont font;
-    if (closing_png_file) font = load_console_font(options.font);
+    pictures::ConsoleFont font;
+    if (closing_png_file) font = pictures::load_console_font(options.font);
 
     progress.update("measuring the run");
     const RunShape shape = measure_run(options.run);
@@ -146,11 +147,11 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
             progress.update("frame " + std::to_string(frame) + " of " + std::to_string(shape.last_frame));
             if (log_file) write_palette_log_line(log_file->stream(), frame, platform::dac_registers);
             for (auto [at, end] = still_frames.equal_range(frame); at != end; ++at) {
-                OutputFile& file = *stills[at->second];
+                pictures::OutputFile& file = *stills[at->second];
                 file.open();
-                write_png(scale_image(graphics_screen_image(platform::video_memory, platform::dac_registers),
-                                      options.still_scale),
-                          file);
+                const pictures::IndexedImage screen =
+                    pictures::graphics_screen_image(platform::video_memory, platform::dac_registers);
+                pictures::write_png(pictures::scale_image(screen, options.still_scale), file);
             }
             if (gif) gif->on_retrace(frame, pause_ms);
         } catch (...) {
@@ -165,18 +166,19 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
                            std::to_string(shape.last_frame));
 
     if (closing_png_file) {
-        const IndexedImage screen = render_text_screen(headless::text_screen(), font);
+        const pictures::IndexedImage screen = pictures::render_text_screen(headless::text_screen(), font);
         closing_png_file->open();
-        write_png(scale_image(screen, {options.closing_scale, options.closing_scale}), *closing_png_file);
+        pictures::write_png(pictures::scale_image(screen, {options.closing_scale, options.closing_scale}),
+                            *closing_png_file);
     }
-    if (closing_text_file) write_text_file(text_screen_lines(headless::text_screen()), *closing_text_file);
+    if (closing_text_file) write_text_file(pictures::text_screen_lines(headless::text_screen()), *closing_text_file);
     if (log_file) log_file->close();
     if (gif_writer) gif_writer->finish();
 
     // All written: only now does any output take its name, all of them before a signal can
     // end the process.
-    const interruption::Held held;
-    for (OutputFile* file : files) file->commit();
+    const pictures::interruption::Held held;
+    for (pictures::OutputFile* file : files) file->commit();
 }
 
 }  // namespace capture

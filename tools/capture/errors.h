@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "pictures/errors.h"
+
 namespace capture {
 
 // Thrown while the command line is read; main prints it with a pointer to --help, exit 2.
@@ -11,16 +13,14 @@ struct UsageError : std::runtime_error {
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Thrown when a run or an output fails; main prints it, removes every temporary file, exit 1.
+// Thrown when a run fails; main prints it, removes every temporary file, exit 1. An output
+// that fails throws the pictures library's FileError, which main treats the same way.
 struct CaptureError : std::runtime_error {
     explicit CaptureError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A user's text as a message shows it: control characters as \n, \t or \xHH, so that the
-// message stays on one line, and anything longer than 60 characters shortened in the middle.
-std::string shown(const std::string& text);
-
-// Called by main on every message before printing it: control characters escaped as above.
-std::string one_line(const std::string& message);
+// The messages' user texts, shortened and escaped the one way the library does it.
+using pictures::one_line;
+using pictures::shown;
 
 }  // namespace capture

@@ -15,20 +15,21 @@ int write_to_stream(GifFileType* gif, const GifByteType* data, int length) {
     return int(std::fwrite(data, 1, std::size_t(length), static_cast<std::FILE*>(gif->UserData)));
 }
 
-void set_colours(ColorMapObject* map, const IndexedImage& image) {
+void set_colours(ColorMapObject* map, const pictures::IndexedImage& image) {
     for (int i = 0; i < 256; ++i) {
-        const Rgb8 colour = i < int(image.palette.size()) ? image.palette[std::size_t(i)] : Rgb8{0, 0, 0};
+        const pictures::Rgb8 colour =
+            i < int(image.palette.size()) ? image.palette[std::size_t(i)] : pictures::Rgb8{0, 0, 0};
         map->Colors[i] = {colour.red, colour.green, colour.blue};
     }
 }
 
-bool same_picture(const IndexedImage& a, const IndexedImage& b) {
+bool same_picture(const pictures::IndexedImage& a, const pictures::IndexedImage& b) {
     return a.width == b.width && a.height == b.height && a.pixels == b.pixels && a.palette == b.palette;
 }
 
 }  // namespace
 
-GifWriter::GifWriter(OutputFile& file, GifSize size)
+GifWriter::GifWriter(pictures::OutputFile& file, GifSize size)
     : file_(file), size_(size), row_(std::size_t(size.width)) {}
 
 GifWriter::~GifWriter() {
@@ -42,7 +43,7 @@ void GifWriter::fail(int error) const {
     file_.fail_writing(std::string("giflib: ") + (reason ? reason : "unknown error"));
 }
 
-void GifWriter::add(const IndexedImage& image, Duration duration) {
+void GifWriter::add(const pictures::IndexedImage& image, Duration duration) {
     if (pending_ && same_picture(pending_->image, image)) {
         pending_->duration.frames += duration.frames;
         pending_->duration.pause_ms += duration.pause_ms;
@@ -63,7 +64,7 @@ void GifWriter::finish() {
     file_.close();
 }
 
-void GifWriter::put(const IndexedImage& image, Duration duration) {
+void GifWriter::put(const pictures::IndexedImage& image, Duration duration) {
     if (!gif_) {
         // The header, the screen (with the first picture's colours as its map) and the
         // NETSCAPE2.0 extension with a loop count of 0: repeat for ever.
@@ -89,7 +90,7 @@ void GifWriter::put(const IndexedImage& image, Duration duration) {
     }
 }
 
-void GifWriter::put_one(const IndexedImage& image, std::uint64_t delay) {
+void GifWriter::put_one(const pictures::IndexedImage& image, std::uint64_t delay) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gif_timing.h"
-#include "image.h"
-#include "output_file.h"
+#include "pictures/image.h"
+#include "pictures/output_file.h"
 
 namespace capture {
 
@@ -29,29 +29,29 @@ struct GifSize {
 class GifWriter {
 public:
     // Called before the run; file must be open by the first add(), before which nothing is written.
-    GifWriter(OutputFile& file, GifSize size);
+    GifWriter(pictures::OutputFile& file, GifSize size);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
     // Called for each picture of the animation in order (each 320 x 200, 256 colours).
     // Throws CaptureError.
-    void add(const IndexedImage& image, Duration duration);
+    void add(const pictures::IndexedImage& image, Duration duration);
     // Called after the last picture: writes it and the trailer, closes the file. Throws
     // CaptureError, also when no picture came at all.
     void finish();
 
 private:
-    void put(const IndexedImage& image, Duration duration);
-    void put_one(const IndexedImage& image, std::uint64_t delay);
+    void put(const pictures::IndexedImage& image, Duration duration);
+    void put_one(const pictures::IndexedImage& image, std::uint64_t delay);
     [[noreturn]] void fail(int error) const;
 
-    OutputFile& file_;
+    pictures::OutputFile& file_;
     GifSize size_;
     GifFileType* gif_ = nullptr;
     ColorMapObject* map_ = nullptr;
     struct Pending {
-        IndexedImage image;
+        pictures::IndexedImage image;
         Duration duration;
     };
     std::optional<Pending> pending_;

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "console_font.h"
+#include "pictures/console_font.h"
 #include "errors.h"
 #include "time_of_day.h"
 
@@ -19,7 +19,7 @@ struct Reading {
     std::optional<std::string> gif_path, preset, gif_step, gif_scale;
 };
 
-Scale parse_scale(const std::string& text) {
+pictures::Scale parse_scale(const std::string& text) {
     if (text == "4:3") return {5, 6};  // 320 x 200 shown on a 4:3 screen: 1600 x 1200
     const int factor = int(parse_count(text, "--scale", 1, 16));
     return {factor, factor};
@@ -148,7 +148,7 @@ void check_outputs(const CaptureOptions& options) {
 
 CaptureOptions parse_options(const std::vector<std::string>& arguments) {
     Reading reading;
-    reading.options.font = default_console_font;
+    reading.options.font = pictures::default_console_font;
     std::map<std::string, std::string> given;  // option (an alias counts as its option) -> name used
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {

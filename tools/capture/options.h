@@ -7,7 +7,7 @@
 
 #include "frame_ref.h"
 #include "gif_writer.h"
-#include "image.h"
+#include "pictures/image.h"
 #include "program.h"
 
 namespace capture {
@@ -32,7 +32,7 @@ struct CaptureOptions {
     RunSetup run;  // key_frame already defaulted for the program
     bool time_is_now = false;  // --time now: main reports the time it took
     std::vector<StillRequest> stills;
-    Scale still_scale;
+    pictures::Scale still_scale;
     std::optional<GifRequest> gif;
     std::string palette_log;
     std::string closing_png;

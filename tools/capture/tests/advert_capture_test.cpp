@@ -9,8 +9,8 @@
 
 #include "advert/advert.h"
 #include "helpers.h"
-#include "image.h"
-#include "text_screen.h"
+#include "pictures/image.h"
+#include "pictures/text_screen.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ TEST(AdvertCapture, ClosingScreenInTheTextColoursOnTheConsolesBackground) {
     ASSERT_EQ(png.width, 720);
     ASSERT_EQ(png.height, 400);
     ASSERT_EQ(png.palette.size(), 16u);
-    const std::vector<capture::Rgb8>& colours = capture::text_colours();
+    const std::vector<pictures::Rgb8>& colours = pictures::text_colours();
     EXPECT_EQ(png.palette[9], (Rgb{colours[9].red, colours[9].green, colours[9].blue}));
     EXPECT_EQ(png.palette[9], (Rgb{0x55, 0x55, 0xFF})) << "light blue";
     // The indices used by each cell of row 1: its background, blue (1), and its foreground.

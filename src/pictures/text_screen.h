@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console_font.h"
-#include "image.h"
-#include "platform/headless/headless.h"
+#include "pictures/console_font.h"
+#include "pictures/image.h"
+#include "platform/pc/text_console.h"
 
-namespace capture {
+namespace pictures {
 
 // The VGA text-mode colours 0..15 (black, blue, ... yellow, white) widened to 8 bits.
 const std::vector<Rgb8>& text_colours();
@@ -16,10 +16,10 @@ const std::vector<Rgb8>& text_colours();
 // the VGA's 9-pixel cells with a blank ninth column, so 8 x 16 glyphs give 720 x 400. The
 // picture's 16 palette entries are text_colours(); a cell's background is its attribute's
 // high nibble, its foreground the low one. Bytes the font has no glyph for show as blanks.
-IndexedImage render_text_screen(const platform::headless::TextCell* cells, const ConsoleFont& font);
+IndexedImage render_text_screen(const platform::pc::text_console::TextCell* cells, const ConsoleFont& font);
 
 // Called for --closing-text. The characters row by row, each row ending in a line feed, with
 // the blanks at the end of each row and the empty rows at the bottom left out.
-std::string text_screen_lines(const platform::headless::TextCell* cells);
+std::string text_screen_lines(const platform::pc::text_console::TextCell* cells);
 
-}  // namespace capture
+}  // namespace pictures

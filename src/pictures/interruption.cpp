@@ -2,7 +2,7 @@
 //
 // The list changes only while the handled signals are blocked, and the program has one thread,
 // so the handler always sees it whole; it uses only unlink, write, sigprocmask and raise.
-#include "interruption.h"
+#include "pictures/interruption.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -12,13 +12,14 @@
 #include <cstring>
 #include <vector>
 
-namespace capture::interruption {
+namespace pictures::interruption {
 namespace {
 
 constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 std::vector<std::string> temporary_files;
 bool stderr_is_terminal = false;
+const char* program_name = "";
 
 sigset_t handled_set() {
     sigset_t set;
@@ -36,7 +37,8 @@ void on_signal(int signal_number) {
     for (const std::string& path : temporary_files) unlink(path.c_str());
     if (signal_number != SIGPIPE) {
         if (stderr_is_terminal) write_text("\r\033[K");  // over the progress line or the ^C
-        write_text("advert-capture: stopped by ");
+        write_text(program_name);
+        write_text(": stopped by ");
         write_text(signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
         write_text("; temporary files removed\n");
     }
@@ -51,7 +53,8 @@ void on_signal(int signal_number) {
 
 }  // namespace
 
-void install() {
+void install(const char* program) {
+    program_name = program;
     stderr_is_terminal = isatty(STDERR_FILENO) == 1;
     struct sigaction action {};
     action.sa_handler = on_signal;
@@ -87,4 +90,4 @@ void forget(const std::string& path) {
     if (found != temporary_files.end()) temporary_files.erase(found);
 }
 
-}  // namespace capture::interruption
+}  // namespace pictures::interruption

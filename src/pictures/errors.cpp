@@ -1,7 +1,7 @@
 // Messages that stay one readable line whatever the user typed.
-#include "errors.h"
+#include "pictures/errors.h"
 
-namespace capture {
+namespace pictures {
 namespace {
 
 constexpr std::size_t longest_shown = 60;
@@ -33,4 +33,4 @@ std::string shown(const std::string& text) {
            " bytes)";
 }
 
-}  // namespace capture
+}  // namespace pictures

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace capture {
+namespace pictures {
 
 struct Rgb8 {
     std::uint8_t red, green, blue;
@@ -34,4 +34,4 @@ IndexedImage graphics_screen_image(const std::uint8_t* canvas, const platform::D
 // Called by the writers before encoding: the picture enlarged by scale, palette unchanged.
 IndexedImage scale_image(const IndexedImage& image, Scale scale);
 
-}  // namespace capture
+}  // namespace pictures

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace capture {
+namespace pictures {
 
 // The file an output lands in: the device and inode of the file itself, or for a name that
 // does not exist yet those of its directory and the name. Two outputs with equal identities
@@ -27,7 +27,7 @@ struct FileIdentity {
 class OutputFile {
 public:
     // Called for every output before the run. Checks what cp would before writing and throws
-    // CaptureError for a directory, a link to nothing, or a file or directory the user may not
+    // FileError for a directory, a link to nothing, or a file or directory the user may not
     // write. Creates nothing.
     explicit OutputFile(std::string path);
     ~OutputFile();
@@ -38,15 +38,15 @@ public:
     const FileIdentity& identity() const { return identity_; }
 
     // Opens the temporary file, or the file itself when it is written straight into, and
-    // returns the stream for the writers. Throws CaptureError.
+    // returns the stream for the writers. Throws FileError.
     std::FILE* open();
     // The open stream; nullptr before open() and once closed.
     std::FILE* stream() { return stream_; }
-    // Flushes and closes the stream, throwing CaptureError on a write error.
+    // Flushes and closes the stream, throwing FileError on a write error.
     void close();
-    // Closes if needed and renames the temporary file to its target; throws CaptureError.
+    // Closes if needed and renames the temporary file to its target; throws FileError.
     void commit();
-    // Called by a writer whose library gave up: throws CaptureError with the stream's own
+    // Called by a writer whose library gave up: throws FileError with the stream's own
     // write error where it has one (errno says why), else with the library's reason.
     [[noreturn]] void fail_writing(const std::string& library_reason) const;
 
@@ -64,4 +64,4 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace capture
+}  // namespace pictures

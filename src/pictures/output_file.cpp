@@ -1,6 +1,6 @@
 // Outputs checked before the run, written through temporary files renamed into place, or
 // straight into devices, FIFOs, terminals and standard output.
-#include "output_file.h"
+#include "pictures/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,18 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "errors.h"
-#include "interruption.h"
+#include "pictures/errors.h"
+#include "pictures/interruption.h"
 
-namespace capture {
+namespace pictures {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
-    throw CaptureError("cannot write " + shown(path) + ": " + std::strerror(error));
+    throw FileError("cannot write " + shown(path) + ": " + std::strerror(error));
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
-    throw CaptureError("cannot write " + shown(path) + ": " + reason);
+    throw FileError("cannot write " + shown(path) + ": " + reason);
 }
 
 // A new file gets the usual permissions, as if fopen had made it (mkstemp gives 0600).
@@ -153,4 +153,4 @@ void OutputFile::commit() {
     interruption::forget(temporary_);
 }
 
-}  // namespace capture
+}  // namespace pictures

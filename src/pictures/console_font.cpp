@@ -6,13 +6,13 @@
 // PSF2: magic 72 b5 4a 86, then 32-bit little-endian version, header size, flags (1: a table
 // follows), glyph count, bytes per glyph, height, width. Its table holds UTF-8 per glyph up
 // to byte FF, with FE opening sequences.
-#include "console_font.h"
+#include "pictures/console_font.h"
 
 #include <zlib.h>
 
-#include "errors.h"
+#include "pictures/errors.h"
 
-namespace capture {
+namespace pictures {
 namespace {
 
 // The largest PSF font worth reading: 512 glyphs of 32 x 32 with a Unicode table take about
@@ -22,7 +22,7 @@ constexpr std::size_t largest_font_bytes = 1 << 20;
 std::vector<std::uint8_t> read_whole_file(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file)
-        throw CaptureError("cannot read the console font " + shown(path) +
+        throw FileError("cannot read the console font " + shown(path) +
                            " (install the Debian package console-setup-linux, or give --font FILE)");
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[16384];
@@ -32,10 +32,10 @@ std::vector<std::uint8_t> read_whole_file(const std::string& path) {
     const bool failed = count < 0;
     gzclose(file);
     if (data.size() > largest_font_bytes)
-        throw CaptureError("cannot read the console font " + shown(path) + ": larger than " +
+        throw FileError("cannot read the console font " + shown(path) + ": larger than " +
                            std::to_string(largest_font_bytes >> 20) + " MiB, so not a console font");
     if (failed || data.empty())
-        throw CaptureError("cannot read the console font " + shown(path) + ": not a readable font file");
+        throw FileError("cannot read the console font " + shown(path) + ": not a readable font file");
     return data;
 }
 
@@ -63,7 +63,7 @@ void read_psf1(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
     font.glyph_count = (mode & 0x01) ? 512 : 256;
     std::size_t at = 4;
     const std::size_t glyph_bytes = std::size_t(font.height);
-    if (font.height == 0 || data.size() < at + font.glyph_count * glyph_bytes) throw CaptureError("truncated");
+    if (font.height == 0 || data.size() < at + font.glyph_count * glyph_bytes) throw FileError("truncated");
     font.glyphs.assign(data.begin() + long(at), data.begin() + long(at + font.glyph_count * glyph_bytes));
     at += font.glyph_count * glyph_bytes;
     if (!(mode & 0x06)) return;
@@ -80,7 +80,7 @@ void read_psf1(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
 }
 
 void read_psf2(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
-    if (data.size() < 32) throw CaptureError("truncated");
+    if (data.size() < 32) throw FileError("truncated");
     const std::uint32_t header_size = little_endian_32(data, 8), flags = little_endian_32(data, 12);
     font.glyph_count = little_endian_32(data, 16);
     const std::uint32_t glyph_bytes = little_endian_32(data, 20);
@@ -90,7 +90,7 @@ void read_psf2(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
     if (font.width <= 0 || font.width > 32 || font.height <= 0 || font.height > 64 ||
         glyph_bytes != std::uint32_t(font.row_bytes * font.height) || font.glyph_count > 65536 ||
         data.size() < header_size + font.glyph_count * glyph_bytes)
-        throw CaptureError("truncated");
+        throw FileError("truncated");
     std::size_t at = header_size;
     font.glyphs.assign(data.begin() + long(at), data.begin() + long(at + font.glyph_count * glyph_bytes));
     at += font.glyph_count * glyph_bytes;
@@ -134,11 +134,11 @@ ConsoleFont load_console_font(const std::string& path) {
         else if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A && data[3] == 0x86)
             read_psf2(data, font);
         else
-            throw CaptureError("not a PSF font");
-    } catch (const CaptureError& error) {
-        throw CaptureError("cannot read the console font " + shown(path) + ": " + error.what());
+            throw FileError("not a PSF font");
+    } catch (const FileError& error) {
+        throw FileError("cannot read the console font " + shown(path) + ": " + error.what());
     }
     return font;
 }
 
-}  // namespace capture
+}  // namespace pictures

@@ -1,17 +1,19 @@
-// Signals that end a capture early: temporary files removed, one line, the signal's own exit.
+// Signals that end a program writing output files early: its temporary files removed, one
+// line, the signal's own exit.
 #pragma once
 
 #include <signal.h>
 
 #include <string>
 
-namespace capture::interruption {
+namespace pictures::interruption {
 
-// Called by main before any output is made. From then on SIGINT, SIGTERM and SIGHUP remove
-// every temporary file, print one line on stderr and end the process by the same signal (the
-// shell's 128 + N); SIGPIPE does the same without the line, as a filter does. SIGXFSZ is
-// ignored, so that a file over the size limit is a write error with its own message.
-void install();
+// Called by main before any output is made, with the program's name for the message. From
+// then on SIGINT, SIGTERM and SIGHUP remove every temporary file, print one line on stderr
+// ("PROGRAM: stopped by SIGINT; temporary files removed") and end the process by the same
+// signal (the shell's 128 + N); SIGPIPE does the same without the line, as a filter does.
+// SIGXFSZ is ignored, so that a file over the size limit is a write error with its own message.
+void install(const char* program);
 
 // Called by OutputFile: mkstemp on name_template, the file recorded for removal in the same
 // step so that no signal falls between. Returns the descriptor, or -1 with errno set.
@@ -33,4 +35,4 @@ private:
     sigset_t previous_;
 };
 
-}  // namespace capture::interruption
+}  // namespace pictures::interruption

@@ -1,11 +1,11 @@
 // Drawing text-mode cells with a console font, and reading them back as lines.
-#include "text_screen.h"
+#include "pictures/text_screen.h"
 
 #include "platform/frame_format.h"
 
-namespace capture {
+namespace pictures {
 
-namespace headless = platform::headless;
+namespace text_console = platform::pc::text_console;
 
 const std::vector<Rgb8>& text_colours() {
     // The default text-mode DAC entries: 0x2A for the normal intensity, 0x15 added for the
@@ -26,16 +26,16 @@ const std::vector<Rgb8>& text_colours() {
     return colours;
 }
 
-IndexedImage render_text_screen(const headless::TextCell* cells, const ConsoleFont& font) {
+IndexedImage render_text_screen(const text_console::TextCell* cells, const ConsoleFont& font) {
     const int cell_width = font.width == 8 ? 9 : font.width;
     IndexedImage image;
-    image.width = headless::text_columns * cell_width;
-    image.height = headless::text_rows * font.height;
+    image.width = text_console::columns * cell_width;
+    image.height = text_console::rows * font.height;
     image.palette = text_colours();
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-    for (int row = 0; row < headless::text_rows; ++row)
-        for (int column = 0; column < headless::text_columns; ++column) {
-            const headless::TextCell& cell = cells[row * headless::text_columns + column];
+    for (int row = 0; row < text_console::rows; ++row)
+        for (int column = 0; column < text_console::columns; ++column) {
+            const text_console::TextCell& cell = cells[row * text_console::columns + column];
             const std::uint8_t foreground = cell.attribute & 0x0F, background = (cell.attribute >> 4) & 0x0F;
             const auto code = static_cast<unsigned char>(cell.character);
             // Cells hold code page 437, which agrees with Unicode on printable ASCII.
@@ -53,13 +53,13 @@ IndexedImage render_text_screen(const headless::TextCell* cells, const ConsoleFo
     return image;
 }
 
-std::string text_screen_lines(const headless::TextCell* cells) {
+std::string text_screen_lines(const text_console::TextCell* cells) {
     std::string text;
     std::size_t kept = 0;  // length of text up to the last row that holds anything
-    for (int row = 0; row < headless::text_rows; ++row) {
+    for (int row = 0; row < text_console::rows; ++row) {
         std::string line;
-        for (int column = 0; column < headless::text_columns; ++column)
-            line += cells[row * headless::text_columns + column].character;
+        for (int column = 0; column < text_console::columns; ++column)
+            line += cells[row * text_console::columns + column].character;
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + '\n';
         if (!line.empty()) kept = text.size();
@@ -68,4 +68,4 @@ std::string text_screen_lines(const headless::TextCell* cells) {
     return text;
 }
 
-}  // namespace capture
+}  // namespace pictures

@@ -1,11 +1,11 @@
 // The graphics screen as an indexed picture, and integer enlargement.
-#include "image.h"
+#include "pictures/image.h"
 
 #include <cstring>
 
 #include "platform/frame_format.h"
 
-namespace capture {
+namespace pictures {
 
 IndexedImage graphics_screen_image(const std::uint8_t* canvas, const platform::DacEntry* registers) {
     IndexedImage image;
@@ -39,4 +39,4 @@ IndexedImage scale_image(const IndexedImage& image, Scale scale) {
     return scaled;
 }
 
-}  // namespace capture
+}  // namespace pictures

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace capture {
+namespace pictures {
 
 // The VGA's 8 x 16 glyphs as Debian's console-setup-linux package ships them.
 constexpr const char* default_console_font = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
@@ -24,8 +24,8 @@ struct ConsoleFont {
     const std::uint8_t* glyph(std::uint32_t code) const;
 };
 
-// Called when the closing screen is drawn. Reads path (gzipped or not). Throws CaptureError
+// Called when the closing screen is drawn. Reads path (gzipped or not). Throws FileError
 // naming the file and the Debian package that provides the default font.
 ConsoleFont load_console_font(const std::string& path);
 
-}  // namespace capture
+}  // namespace pictures

@@ -1,6 +1,6 @@
 // PNG encoding with libpng. libpng reports errors by longjmp, so the encoding runs in one
 // function that holds no object with a destructor while libpng is working.
-#include "png_writer.h"
+#include "pictures/png_writer.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace capture {
+namespace pictures {
 namespace {
 
 struct PngFailure {
@@ -56,4 +56,4 @@ void write_png(const IndexedImage& image, OutputFile& file) {
     file.close();
 }
 
-}  // namespace capture
+}  // namespace pictures

@@ -1,0 +1,21 @@
+// The pictures library's failure, and messages that stay one readable line whatever was typed.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pictures {
+
+// Thrown when a file cannot be read or written: the message names the file and says why.
+struct FileError : std::runtime_error {
+    explicit FileError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A user's text as a message shows it: control characters as \n, \t or \xHH, so that the
+// message stays on one line, and anything longer than 60 characters shortened in the middle.
+std::string shown(const std::string& text);
+
+// Called by a program on every message before printing it: control characters escaped as above.
+std::string one_line(const std::string& message);
+
+}  // namespace pictures
