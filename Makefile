@@ -57,7 +57,7 @@ dos-tiletest: dos
 # The picture build's time in DOSBox at fixed CPU speeds and at max (docs/performance.md).
 dos-bench: deps
 	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) bench
-	python3 bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
+	PYTHONPATH=tests python3 bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's

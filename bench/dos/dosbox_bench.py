@@ -6,13 +6,11 @@ Usage: dosbox_bench.py DIR [CYCLES...]   DIR holds ADVBENCH.COM, PUTKEYS.COM, SN
                                           (make -f src/platform/dos/dos.mk bench); CYCLES
                                           default to 3000 7800 20000 max"""
 
-import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dos"))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 
 def main(argv):

@@ -12,9 +12,8 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 
 def main():

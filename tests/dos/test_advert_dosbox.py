@@ -5,12 +5,10 @@ leaving the picture with "^C" on it as the headless run leaves it; either way th
 took are given back."""
 
 import os
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 
 def test(build_dir):

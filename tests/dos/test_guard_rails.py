@@ -3,11 +3,9 @@ says so in one line and ends with exit code 1, taking no vector; with the memory
 runs. (No emulator at hand runs a CPU older than the 386, whose refusal takes the same path.)"""
 
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 REFUSAL = "This program needs 64 KB of free memory."
 

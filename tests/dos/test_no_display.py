@@ -5,12 +5,10 @@ cursor that blinks yellow on blue (blue background kept, blink dropped); TILETES
 the key and ends with 0 in text mode; all give back the vectors they took."""
 
 import os
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 
 def test(build_dir):

@@ -4,12 +4,10 @@ it; Ctrl+Pause or Ctrl+Scroll Lock, while it waits halted for its key, ends it w
 graphics mode; each way the vectors it took are given back."""
 
 import os
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 
 def test(build_dir):

@@ -6,11 +6,9 @@ import os
 import pty
 import signal
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
+import harness as h
 
 
 def run_on_terminal(command):

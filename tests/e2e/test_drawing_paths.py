@@ -6,10 +6,8 @@ driver the window opens all the same, on the CPU path."""
 
 import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
+import harness as h
 
 TOLERANCE = 2  # levels per channel: the blend weights rounded to 8 bits (measured: 1)
 

@@ -3,38 +3,9 @@ a black picture, a key ends it with 0, Ctrl+Pause with 255, and without a displa
 in one line."""
 
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
-
-BLACK = (0, 0, 0)
-
-
-def tile_drawn(canvas):
-    return any(canvas[y][x] != BLACK for y in range(65) for x in range(65))
-
-
-def check_tile(canvas):
-    stray = [(x, y) for y in range(200) for x in range(320)
-             if (x > 64 or y > 64) and canvas[y][x] != BLACK]
-    h.check(not stray, f"{len(stray)} canvas pixels outside the tile are not black, "
-                       f"the first at {stray[:1]}")
-    ramp = h.ramp_colours("red")
-    tile = [canvas[y][x] for y in range(65) for x in range(65)]
-    foreign = [c for c in tile if c != BLACK and c not in ramp]
-    h.check(not foreign, f"{len(foreign)} tile pixels are not colours of the red ramp "
-                         f"palette, e.g. {foreign[:3]}")
-    lit = sum(1 for c in tile if c != BLACK)
-    h.check(lit * 2 > len(tile), f"only {lit} of the tile's {len(tile)} pixels are lit")
-    h.check(len(set(tile)) >= 8, f"the tile shows only {len(set(tile))} colours")
-
-
-def shown_canvas(xvfb, window):
-    def grab():
-        canvas = h.canvas_pixels(h.screenshot(xvfb, window))
-        return canvas if tile_drawn(canvas) else None
-    return h.wait_until(grab, what="the tile on screen")
+import harness as h
+from harness.programs import check_tile, shown_canvas
 
 
 def test(build_dir):

@@ -7,14 +7,12 @@ code, its one line on the error output where there is one, and the terminal left
 import os
 import re
 import signal
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
-from test_advert import check_show_loop  # noqa: E402
-from test_tiletest import shown_canvas  # noqa: E402
+import harness as h
+from harness.programs import check_show_loop
+from harness.programs import shown_canvas
 
 
 def check_ended(program, settings, what, code, line=None, escapes=True):

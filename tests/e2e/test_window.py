@@ -6,12 +6,10 @@ gives one line and a non-zero exit. The terminal is left as it was every time.""
 
 import os
 import signal
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
-from test_tiletest import check_tile  # noqa: E402
+import harness as h
+from harness.programs import check_tile
 
 BLACK = (0, 0, 0)
 

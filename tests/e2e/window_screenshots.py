@@ -9,9 +9,8 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness as h  # noqa: E402
-from test_advert import check_picture  # noqa: E402
+import harness as h
+from harness.programs import check_picture
 
 
 def main():

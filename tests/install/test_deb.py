@@ -4,12 +4,11 @@ the programs' libraries, and the files in their places. Its contents are listed 
 
 import os
 import subprocess
-import sys
+
+import harness as h
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import harness as h  # noqa: E402
 
 APP_ID = "org.corvisham.Advert"
 EXPECTED = ["./usr/bin/advert", "./usr/bin/tiletest", "./usr/bin/advert-capture",

@@ -7,14 +7,13 @@ import shlex
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
+
+import harness as h
+from harness import programs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import harness as h  # noqa: E402
-import test_tiletest  # noqa: E402
 
 PREFIX = "/usr"
 APP_ID = "org.corvisham.Advert"
@@ -107,7 +106,7 @@ def check_programs_in_x(usr, work):
         tiletest = os.path.join(usr, "bin", "tiletest")
         with h.TerminalProgram(tiletest, env) as program:
             window = h.find_window(xvfb, program)
-            test_tiletest.check_tile(test_tiletest.shown_canvas(xvfb, window))
+            programs.check_tile(programs.shown_canvas(xvfb, window))
             h.press(xvfb, window, "x")
             code = program.wait()
             h.check(code == 0, f"the installed tiletest ended with {code} after a key, not 0")

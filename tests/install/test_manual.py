@@ -9,12 +9,11 @@ import glob
 import os
 import re
 import subprocess
-import sys
+
+import harness as h
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import harness as h  # noqa: E402
 
 PAGES = ("advert.6", "tiletest.6", "advert-capture.1")
 OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9-]*|-h)\b")

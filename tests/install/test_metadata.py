@@ -5,13 +5,12 @@ debian/changelog is the one the metadata's newest release and the manual pages g
 import os
 import re
 import subprocess
-import sys
 import xml.etree.ElementTree as ElementTree
+
+import harness as h
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import harness as h  # noqa: E402
 
 APP_ID = "org.corvisham.Advert"
 DESKTOP = os.path.join(SOURCE, "packaging", f"{APP_ID}.desktop")

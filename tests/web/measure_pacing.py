@@ -8,11 +8,8 @@ Usage: measure_pacing.py --build-dir BUILD [--seconds 10] [WIDTHxHEIGHT ...]"""
 import argparse
 import base64
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import webtest as w  # noqa: E402
-from webtest import cdp  # noqa: E402
+from harness import cdp, web as w
 
 VGA_HZ = 25_175_000 / 359_200
 

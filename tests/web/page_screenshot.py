@@ -5,17 +5,14 @@ Usage: page_screenshot.py --build-dir BUILD [--output docs/web-page.png]"""
 
 import argparse
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import webtest as w  # noqa: E402
-from webtest import cdp  # noqa: E402
+from harness import cdp, web as w
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--output", default=os.path.join(w.HERE, "..", "..", "docs", "web-page.png"))
+    parser.add_argument("--output", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "web-page.png"))
     args = parser.parse_args()
     with w.Site(os.path.abspath(args.build_dir)) as site, cdp.Browser(1280, 720) as browser:
         w.open_page(browser, site, "index.html?time=12:34:56.78")

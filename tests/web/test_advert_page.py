@@ -7,8 +7,8 @@ advert-capture's, exit code 0 said on the page, and a link back to this landscap
 import base64
 import os
 
-import webtest as w
-from webtest import h
+import harness as h
+from harness import web as w
 
 TIME = "07:15:00.42"
 
@@ -59,7 +59,7 @@ def check_screenshot(browser, still, log, show):
             h.check(colour_of.setdefault(index, colour) == colour,
                     f"index {index} shows as {colour_of[index]} and as {colour} in one screenshot")
     for frame in show:
-        palette = w.widened(log[frame])
+        palette = h.widened(log[frame])
         if all(palette[index] == colour for index, colour in colour_of.items()):
             return frame
     raise h.TestFailure("the screenshot's colours are none of the show loop's palettes")

@@ -4,8 +4,8 @@ screen stands for Esc; a malformed ?time= is reported on the page and the curren
 a page held up (as a tab in the background is) goes on without a burst of catch-up frames;
 a page that could not take the keyboard asks for a click."""
 
-import webtest as w
-from webtest import h
+import harness as h
+from harness import web as w
 
 # "^C" as the BIOS teletype draws it at the top left: the VGA ROM font's 8 x 8 glyphs in
 # palette index 15 ("#") on index 0 (".").

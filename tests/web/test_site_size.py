@@ -5,8 +5,7 @@ import gzip
 import os
 import re
 
-import webtest as w
-from webtest import h
+import harness as h
 
 LIMIT = 64 * 1024
 PAGES = {"index.html": "advert", "tiletest.html": "tiletest"}

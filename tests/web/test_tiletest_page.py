@@ -3,8 +3,8 @@ and registers the page drew from) while it waits, and a key ends it with exit co
 
 import os
 
-import webtest as w
-from webtest import h
+import harness as h
+from harness import web as w
 
 TIME = "21:09:33.07"
 

@@ -1,18 +1,16 @@
-"""DOSBox for the DOS tests: a C: drive of its own for each run, a batch file that runs one
-.COM and keeps its exit code and what it left on screen, DOSBox's own screenshots (Ctrl+F5)
-read from their PNG files, and the headless references to compare them with. Python
-standard library only."""
+"""DOSBox for the DOS tests, imported as `from harness import dosbox as d`: a C: drive of its
+own for each run, a batch file that runs one .COM and keeps its exit code and what it left on
+screen, DOSBox's own screenshots (Ctrl+F5) read from their PNG files, and the headless
+references to compare them with. Python standard library only."""
 
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness as h  # noqa: E402
+import harness as h
 
 DOS_TIME = "21:09:42.17"  # the pinned time of day the test build of the programs carries
 ESC = "011B"              # BIOS key words: scan code, character code

@@ -1,5 +1,11 @@
-"""Shared helpers of the end-to-end tests: Xvfb, programs under a pseudo-terminal, xdotool,
-screenshots parsed from XWD, PNG output and input. Python standard library only."""
+"""The tests' shared helpers, imported as `import harness as h`: checks and waits, Xvfb,
+programs under a pseudo-terminal, xdotool, screenshots parsed from XWD, PNG output and input,
+advert-capture's palette logs, the DAC's levels in 8 bits and where the window puts its picture.
+The package's other modules: harness.web (the page in headless Chromium, over harness.cdp),
+harness.dosbox (the .COM programs in DOSBox) and harness.programs (what advert and tiletest
+show). The tests run with this folder's parent on PYTHONPATH (ctest sets it; by hand:
+`PYTHONPATH=tests python3 tests/e2e/test_advert.py --build-dir build`). Python standard
+library only."""
 
 import argparse
 import fcntl
@@ -417,14 +423,26 @@ def show_loop_frames(path):
 
 # ---- The picture as the window shows it ----------------------------------------------------
 
+# Where the window puts its 4:3 picture in a drawable of each size the tests use: the largest
+# 4:3 rectangle, centred, written out by hand (not computed, so that the tests share no formula
+# with the program). A drawable of exactly 4:3 is filled.
+PICTURE_RECTS = {
+    (900, 500): (116, 0, 667, 500),     # wider: bars left and right
+    (1000, 600): (100, 0, 800, 600),
+    (1280, 720): (160, 0, 960, 720),    # a 720p desktop in fullscreen
+    (1280, 1024): (0, 32, 1280, 960),   # taller: bars above and below
+}
+
+
 def fit_picture(width, height):
     """The 4:3 rectangle in which the window shows the 320 x 200 canvas: (x, y, w, h)."""
-    picture_width, picture_height = width, (width * 3 + 2) // 4
-    if picture_height > height:
-        picture_height = height
-        picture_width = min(width, (height * 4 + 1) // 3)
-    return ((width - picture_width) // 2, (height - picture_height) // 2,
-            picture_width, picture_height)
+    if width * 3 == height * 4:
+        return (0, 0, width, height)
+    rect = PICTURE_RECTS.get((width, height))
+    if rect is None:
+        raise TestFailure(f"no expected picture rectangle for a {width} x {height} drawable: "
+                          f"add it to PICTURE_RECTS in tests/harness/__init__.py")
+    return rect
 
 
 def canvas_pixels(image, rect=None):
@@ -447,6 +465,11 @@ LEVEL_8BIT = (
     130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
     195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
 )
+
+
+def widened(registers):
+    """768 bytes of 6-bit DAC registers as 256 8-bit RGB colours."""
+    return [tuple(LEVEL_8BIT[level] for level in registers[i * 3:i * 3 + 3]) for i in range(256)]
 
 
 def ramp_steps():

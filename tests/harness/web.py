@@ -1,29 +1,18 @@
-"""Shared helpers of the web page's tests: the site served on an ephemeral port of 127.0.0.1,
-headless Chromium on it (cdp.py), advert-capture's outputs, PNG pictures. Standard library
-only; the e2e harness gives check, wait_until and run_test."""
+"""The web page's tests' helpers, imported as `from harness import web as w`: the site served on
+an ephemeral port of 127.0.0.1, headless Chromium on it (harness.cdp), advert-capture's
+outputs, PNG pictures. Standard library only; the harness gives check, wait_until and
+run_test."""
 
 import base64
 import functools
 import http.server
 import os
 import subprocess
-import sys
 import tempfile
 import threading
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, HERE)
-import harness as h  # noqa: E402
-import cdp  # noqa: E402
-
-# The DAC's 6-bit levels as 8-bit colours, written out (0 -> 0, 1 -> 4, 32 -> 130, 63 -> 255).
-LEVEL8 = [
-    0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
-    65, 69, 73, 77, 81, 85, 89, 93, 97, 101, 105, 109, 113, 117, 121, 125,
-    130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
-    195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
-]
+import harness as h
+from harness import cdp
 
 
 # ---- The site ----------------------------------------------------------------------------
@@ -115,11 +104,6 @@ def page_picture(browser):
     """The indices (64,000 bytes) and 6-bit registers (768 bytes) the page last drew from."""
     data = browser.evaluate("VgaPage.picture()")
     return base64.b64decode(data["indices"]), base64.b64decode(data["registers"])
-
-
-def widened(registers):
-    return [(LEVEL8[registers[i * 3]], LEVEL8[registers[i * 3 + 1]], LEVEL8[registers[i * 3 + 2]])
-            for i in range(256)]
 
 
 def temporary_dir():
