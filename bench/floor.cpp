@@ -105,7 +105,7 @@ std::uint32_t picture_build(const BuildCounts& counts) {
 
     total += updates(seam_updates);
     total += updates(blur_updates);
-    std::memmove(memory + 31, memory + 1, recentre_move_bytes);
+    std::memmove(memory + 1 + recentre_shift, memory + 1, recentre_move_bytes);
     std::memset(memory, 0, recentre_fill_bytes);
     for (std::uint32_t k = 0; k < counts.lettering_writes; ++k)
         memory[(k * 7u) % memory_bytes] = std::uint8_t(k);

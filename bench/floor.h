@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "landscape/landscape.h"
+
 namespace bench_floor {
 
 // The counts of one picture build. The fixed ones are constants; the draws and the
@@ -25,8 +27,9 @@ constexpr std::uint32_t tile_draws = 5 * tile_squares;  // without repeated cent
 constexpr std::uint32_t seed_draws = 48;
 constexpr std::uint32_t seam_updates = 3380;
 constexpr std::uint32_t blur_updates = 200980;
-constexpr std::uint32_t recentre_move_bytes = 62340;
-constexpr std::uint32_t recentre_fill_bytes = 670;
+constexpr std::uint32_t recentre_move_bytes = landscape::recentre_move_bytes;
+constexpr std::uint32_t recentre_fill_bytes = landscape::recentre_fill_bytes;
+constexpr std::uint32_t recentre_shift = landscape::recentre_shift_columns;
 
 // Called by the floor benchmarks. Each returns a value that depends on all its work, for the
 // caller to hand to benchmark::DoNotOptimize.

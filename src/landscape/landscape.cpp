@@ -45,12 +45,6 @@ constexpr SeedStep seed_steps[48] = {
     fresh(259, 64),        copy(259, 65, 259, 64), fresh(259, 129),      copy(259, 130, 259, 129),
 };
 
-constexpr unsigned tile_step = 65;  // neighbouring tiles lie side by side, not overlapping
-constexpr unsigned tile_columns = 4;
-constexpr unsigned tile_rows = 3;
-constexpr unsigned landscape_width = tile_columns * tile_step;  // 260
-constexpr unsigned landscape_height = tile_rows * tile_step;    // 195
-
 constexpr unsigned seam_columns[] = {64, 65, 129, 130, 194, 195};
 constexpr unsigned seam_rows[] = {64, 65, 129, 130};
 
@@ -105,12 +99,11 @@ void recentre_picture() {
     // passing the end of a row land in the next one, where the margins hold zeros.
     // Offsets 1..62,340 reach one byte past the landscape's last pixel (259, 194); offset 0
     // stays, to be blanked below.
-    constexpr unsigned shift = recentre_shift_columns;
     constexpr unsigned first = 1;
-    constexpr unsigned last = at(landscape_width, landscape_height - 1);  // 62,340
-    display::move_canvas_bytes(first + shift, first, last + 1 - first);
+    static_assert(first + recentre_move_bytes - 1 == at(landscape_width, landscape_height - 1));
+    display::move_canvas_bytes(first + recentre_shift_columns, first, recentre_move_bytes);
     // Rows 0 and 1, and the 30 bytes of row 2 that the move left behind.
-    display::fill_canvas_bytes(0, 0, 2 * display::screen_width + shift);
+    display::fill_canvas_bytes(0, 0, recentre_fill_bytes);
 }
 
 }  // namespace landscape

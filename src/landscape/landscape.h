@@ -1,10 +1,28 @@
 // Landscape assembly: advert's 4 x 3 plasma tiles, their seams, the blur and the recentring.
 #pragma once
 
+#include "display/display.h"
+
 namespace landscape {
 
-// How far recentring moves the picture to the right, in columns.
+// The tile grid: 4 x 3 tiles side by side (their edges are not shared), from the canvas's top
+// left corner.
+constexpr unsigned tile_step = 65;
+constexpr unsigned tile_columns = 4;
+constexpr unsigned tile_rows = 3;
+constexpr unsigned landscape_width = tile_columns * tile_step;  // 260
+constexpr unsigned landscape_height = tile_rows * tile_step;    // 195
+
+// How far recentring moves the picture to the right, in columns, and the rows at the top that
+// it blanks.
 constexpr unsigned recentre_shift_columns = 30;
+constexpr unsigned recentre_blank_rows = 2;
+// Recentring's canvas work as two block operations: recentre_move_bytes moved from offset 1
+// to offset 1 + recentre_shift_columns, then recentre_fill_bytes from offset 0 set to 0.
+constexpr unsigned recentre_move_bytes =
+    (landscape_height - 1) * display::screen_width + landscape_width;  // 62,340
+constexpr unsigned recentre_fill_bytes =
+    recentre_blank_rows * display::screen_width + recentre_shift_columns;  // 670
 
 // Called first in the build, on a canvas just cleared by the mode switch and with the random
 // source seeded. Writes the 48 tile corners, each seam-facing pair tied within -2..+2.
