@@ -1,11 +1,15 @@
-// make-icons: crops a square out of a PNG and writes it area-averaged at each icon size asked for.
+// make-icons: crops the square around advert's logo out of a still and writes it area-averaged
+// at each icon size asked for.
 //
-// Used at build time on a still that advert-capture made, so the installed icons show a real
-// landscape of the program. Usage:
-//   make-icons INPUT.png X Y SIDE OUTPUT_PREFIX SIZE...
-// writes OUTPUT_PREFIX-SIZE.png (8-bit RGB) for each SIZE from the SIDE x SIDE square whose top
-// left corner is (X, Y). Each output pixel is the exact area-weighted mean of the input pixels it
-// covers, so a picture with hard pixel edges shrinks without aliasing or a blur of its own.
+// Used at build time on a still of the show loop that advert-capture made, so the installed
+// icons show a real landscape of the program. Usage:
+//   make-icons STILL.png OUTPUT_PREFIX SIZE...
+// writes OUTPUT_PREFIX-SIZE.png (8-bit RGB) for each SIZE. STILL is the 320 x 200 screen
+// enlarged by whole numbers across and down (1600 x 1200 for the 4:3 shape). The square is
+// as high as the landscape, from its first row that recentring keeps, and centred across on
+// the logo's box where recentring left it; the logo and the landscape own those numbers. Each
+// output pixel is the exact area-weighted mean of the input pixels it covers, so a picture
+// with hard pixel edges shrinks without aliasing or a blur of its own.
 #include <png.h>
 
 #include <algorithm>
@@ -17,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
+#include "landscape/landscape.h"
+#include "lettering/logo.h"
 #include "pictures/output_file.h"
 
 namespace {
@@ -106,25 +113,46 @@ int parse_number(const char* text, const char* what) {
     return int(value);
 }
 
+// The square around the logo in a still of width x height pixels.
+struct Square {
+    int x, y, side;
+};
+
+Square logo_square(int width, int height) {
+    if (width % display::screen_width || height % display::screen_height || width == 0 || height == 0)
+        throw std::invalid_argument("the still is " + std::to_string(width) + " x " + std::to_string(height) +
+                                    ", not the " + std::to_string(display::screen_width) + " x " +
+                                    std::to_string(display::screen_height) + " screen enlarged by whole numbers");
+    const int across = width / display::screen_width, down = height / display::screen_height;
+    const int shift = int(landscape::recentre_shift_columns);
+    const int logo_left = (lettering::logo_first_column + shift) * across;
+    const int logo_width = (lettering::logo_last_column - lettering::logo_first_column + 1) * across;
+    const int side = int(landscape::landscape_height) * down;
+    const int x = std::clamp((2 * logo_left + logo_width - side) / 2, 0, width - side);
+    return {x, int(landscape::recentre_blank_rows) * down, side};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 7) {
-        std::fputs("Usage: make-icons INPUT.png X Y SIDE OUTPUT_PREFIX SIZE...\n", stderr);
+    if (argc < 4) {
+        std::fputs("Usage: make-icons STILL.png OUTPUT_PREFIX SIZE...\n", stderr);
         return 2;
     }
     try {
         const Picture input = read_png(argv[1]);
-        const int x = parse_number(argv[2], "X"), y = parse_number(argv[3], "Y");
-        const int side = parse_number(argv[4], "SIDE");
-        if (side == 0 || x + side > input.width || y + side > input.height)
-            throw std::invalid_argument("the square " + std::to_string(side) + " at " + std::to_string(x) + "," +
-                                        std::to_string(y) + " is not inside the " + std::to_string(input.width) +
-                                        " x " + std::to_string(input.height) + " picture");
-        for (int i = 6; i < argc; ++i) {
+        const Square square = logo_square(input.width, input.height);
+        if (square.side > input.width || square.y + square.side > input.height)
+            throw std::invalid_argument("the square " + std::to_string(square.side) + " at " +
+                                        std::to_string(square.x) + "," + std::to_string(square.y) +
+                                        " is not inside the " + std::to_string(input.width) + " x " +
+                                        std::to_string(input.height) + " picture");
+        for (int i = 3; i < argc; ++i) {
             const int size = parse_number(argv[i], "SIZE");
-            if (size == 0 || size > side) throw std::invalid_argument("SIZE must be 1.." + std::to_string(side));
-            write_png(std::string(argv[5]) + "-" + argv[i] + ".png", shrink(input, x, y, side, size));
+            if (size == 0 || size > square.side)
+                throw std::invalid_argument("SIZE must be 1.." + std::to_string(square.side));
+            write_png(std::string(argv[2]) + "-" + argv[i] + ".png",
+                      shrink(input, square.x, square.y, square.side, size));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-icons: %s\n", error.what());
