@@ -53,6 +53,20 @@ constexpr Glyph letter_glyphs[] = {
     {'Y', 4, {column(0, 0, 5), column(6, 0, 5), row(5, 0, 6), column(3, 5, 10)}},
 };
 
+// Every stroke of every glyph inside its box: glyph_rows rows of `columns` columns.
+template <int count>
+constexpr bool strokes_inside(const Glyph (&table)[count], int columns) {
+    for (const Glyph& glyph : table)
+        for (int i = 0; i < glyph.stroke_count; ++i) {
+            const Stroke& s = glyph.strokes[i];
+            const int lines = s.along_row ? glyph_rows : columns, length = s.along_row ? columns : glyph_rows;
+            if (s.line >= lines || s.from > s.to || s.to >= length) return false;
+        }
+    return true;
+}
+static_assert(strokes_inside(digit_glyphs, digit_glyph_columns), "a digit stroke leaves the 11 x 11 box");
+static_assert(strokes_inside(letter_glyphs, letter_glyph_columns), "a letter stroke leaves the 7 x 11 box");
+
 template <int count>
 const Glyph* find_glyph(const Glyph (&table)[count], char character) {
     for (const Glyph& glyph : table)

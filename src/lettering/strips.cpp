@@ -12,9 +12,9 @@ namespace {
 
 constexpr int left_strip_cells = 12;
 constexpr int left_first_cell_bottom = 185;
-constexpr int left_cell_step = 15;       // 11 rows of glyph, 4 clear
+constexpr int left_cell_step = digit_glyph_columns + 4;  // 4 rows clear after each glyph
 constexpr int right_first_cell_top = 3;
-constexpr int right_letter_step = 9;     // 7 rows of glyph, 2 clear
+constexpr int right_letter_step = letter_glyph_columns + 2;  // 2 rows clear after each letter
 constexpr int right_space_step = 3;
 
 static_assert(sizeof common::phone_area_code + sizeof common::phone_exchange +
