@@ -1,6 +1,8 @@
 """An install into a temporary DESTDIR, run from there: every file in its place (icons at their
-sizes, the DOS programs and the web site when they were built), advert-capture's --help and a capture, tiletest in Xvfb, advert through its desktop
-entry's command line to the closing screen and its prompt, then the uninstall removing it all."""
+sizes, the DOS programs and the web site when they were built), advert-capture's --help and a
+capture, tiletest in Xvfb, advert through its desktop entry's command line to the closing screen
+and its prompt, then the uninstall removing it all; the build's own install manifest (the
+user's `make install`, perhaps as root) is left as it was."""
 
 import os
 import shlex
@@ -131,17 +133,33 @@ def check_programs_in_x(usr, work):
             h.check(code == 0, f"the desktop entry's command ended with {code} after Enter")
 
 
+# The test's own install is CMake's default component alone (every rule here is in it), so that
+# its list of files goes to install_manifest_Unspecified.txt: the build folder's
+# install_manifest.txt belongs to the user's own `make install` (perhaps done as root) and is
+# neither read nor written.
+COMPONENT = "Unspecified"
+
+
+def manifest_state(path):
+    """What the test must leave as it was: absent, or the same bytes, owner, mode and time."""
+    if not os.path.lexists(path):
+        return None
+    status = os.lstat(path)
+    with open(path, "rb") as f:
+        return (f.read(), status.st_uid, status.st_mode, status.st_mtime_ns)
+
+
 def test(build_dir):
     work = tempfile.mkdtemp(prefix="advert-install-")
-    manifest = os.path.join(build_dir, "install_manifest.txt")
-    saved = manifest + ".before-test"
-    had_manifest = os.path.exists(manifest)
-    if had_manifest:  # the user's own `make install` record survives the test
-        shutil.copy2(manifest, saved)
+    users_manifest = os.path.join(build_dir, "install_manifest.txt")
+    users_state = manifest_state(users_manifest)
+    manifest = os.path.join(build_dir, f"install_manifest_{COMPONENT}.txt")
     try:
         root = os.path.join(work, "root")
         env = dict(os.environ, DESTDIR=root)
-        run(["cmake", "--install", build_dir, "--prefix", PREFIX], env=env)
+        run(["cmake", "--install", build_dir, "--prefix", PREFIX, "--component", COMPONENT], env=env)
+        h.check(manifest_state(users_manifest) == users_state,
+                f"the install test changed the build's own {users_manifest}")
         usr = check_layout(root, build_dir)
         check_capture(usr, work)
         check_programs_in_x(usr, work)
@@ -151,10 +169,10 @@ def test(build_dir):
         h.check(not left, f"left after the uninstall: {left}")
         dirs = [d for d, _, _ in os.walk(root) if "corvisham-advert" in d]
         h.check(not dirs, f"folders left after the uninstall: {dirs}")
+        h.check(manifest_state(users_manifest) == users_state,
+                f"the install test changed the build's own {users_manifest}")
     finally:
-        if had_manifest:
-            os.replace(saved, manifest)
-        elif os.path.exists(manifest):
+        if os.path.exists(manifest):
             os.remove(manifest)
         shutil.rmtree(work, ignore_errors=True)
 
