@@ -7,12 +7,14 @@
 // directly. This header must stay free of SDL and of anything else a backend uses.
 //
 // Who provides each part. Each executable is built for one target, with that target's files
-// alone; nothing here is chosen at run time.
-//   function                          window        headless      web       dos
+// alone; nothing here is chosen at run time (on the desktop the process picks its video at
+// start-up, behind this seam: unix/video_choice.cpp).
+//   function                          desktop       headless      web       dos
 //   video memory and DAC accessors    pc/access/ over pc/video_arrays.h     dos/access/
 //   set_video_mode, wait_retrace_end,
 //   delay, time_of_day, exit_process,
-//   run_program                       window/       headless/     web/      dos/
+//   run_program                       unix/         headless/     web/      dos/
+//                                     (its video: window/)
 //   key_available, read_key           pc/, from the keyboard buffer that    dos/
 //                                     the backend fills                     (int 16h)
 //   clear_screen, set_text_colour,    pc/: the BIOS teletype onto the       dos/

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "platform/window/presenter.h"
+#include "platform/unix/presenter.h"
 
 namespace {
 
-using namespace platform::window::presenter;
+using namespace platform::presenter;
 
 TEST(Presenter, ShowsTheNewestOfferOnceThePromisedFrameIsInOrPatienceIsOut) {
     const Offer graphics_k{100, 7, true};        // frame 100 handed over, content 7

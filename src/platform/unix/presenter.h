@@ -1,16 +1,16 @@
-// The window's presenter decisions: when a frame is shown, which one, and whether to draw it.
+// The host videos' presenter: when a frame is shown, which one, and whether to draw it.
 //
 // Only the program's thread touches the emulated memory. At each wait_retrace_end, each key
 // wait and each mode switch it hands the presenter a copy of the frame, an offer; the main
 // thread shows only the newest offer. These rules decide from numbers alone: no SDL and no
-// clock reading, so the window backend and the tests share them.
+// clock reading, so the host videos (window/) and the tests share them.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/pc/retrace_clock.h"
 
-namespace platform::window::presenter {
+namespace platform::presenter {
 
 // What the program's thread handed over last.
 struct Offer {
@@ -74,4 +74,4 @@ constexpr std::int64_t next_refresh_tick(std::int64_t t, double period_ns) {
     return std::int64_t(double(t) / period_ns) + 1;
 }
 
-}  // namespace platform::window::presenter
+}  // namespace platform::presenter

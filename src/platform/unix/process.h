@@ -1,0 +1,96 @@
+// The Unix process of the host programs, shared by their videos: start-up, threads, signals,
+// the retrace clock, the frame hand-over and ending the process.
+//
+// process.cpp provides the seam's run_program, set_video_mode, wait_retrace_end, delay,
+// time_of_day and exit_process, and the PC layer's wait_for_input, the same for every video.
+// A video (the window today) is a small table of functions that the process calls on the
+// main thread; it draws the frames the program's thread hands over and feeds the keyboard
+// buffer. It includes this header and nothing of the process's own.
+//
+// Three threads. The program runs on its own, the emulated CPU, and it alone touches video
+// memory and the DAC. The main thread runs the video: its display, events and every frame
+// shown. A third takes SIGINT, SIGTERM and SIGHUP, blocked everywhere else so that no call of
+// the others is ever cut short, and acts on them whatever the others are blocked in.
+//
+// The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (pc/retrace_clock.h);
+// wait_retrace_end sleeps until a retrace ends. Nothing the video does can hold the clock
+// back: a frame the video misses is skipped, never queued, and a program that stalls finds
+// the next retrace when it wakes, as on the real machine.
+//
+// At each wait_retrace_end (as its retrace ends), each key wait and each mode switch the
+// program's thread hands over a copy of the frame: the 64,000 canvas bytes and the 768
+// register bytes, an offer (presenter.h). The video shows the newest copy, so a frame is never
+// torn by the next palette pass, and what the program builds between two hand-overs is never
+// seen half done.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/frame_format.h"
+#include "platform/platform.h"
+#include "platform/unix/presenter.h"
+
+namespace platform::process {
+
+// One frame as the program handed it over: the visible canvas and the 256 registers.
+struct Frame {
+    std::uint8_t canvas[frame_width * frame_height];
+    DacEntry registers[256];
+};
+
+// ---- What a video provides -----------------------------------------------------------------
+
+struct Video {
+    // Called once on the main thread by run_program, after the signal thread started and
+    // before the console starts. Opens the display; on failure says why in one line on
+    // standard error, starting with program_name, and returns false (the program then ends
+    // with exit code 1).
+    bool (*open)(const char* program_name);
+    // Called on the main thread once the program's thread runs. Shows the frames handed over
+    // and feeds the keyboard buffer; never returns (every way out is end_process).
+    [[noreturn]] void (*run)();
+    // Called by end_process, on whichever thread ends the process, before the console is
+    // stopped: leaves the display as the user had it. nullptr when there is nothing to undo.
+    void (*close)();
+};
+
+// Called once by run_program, before any thread starts. The video this executable uses; each
+// executable links one definition (unix/video_choice.cpp for the programs).
+const Video& host_video();
+
+// ---- What the process offers a video -------------------------------------------------------
+
+// The monotonic clock (CLOCK_MONOTONIC), in nanoseconds. Any thread.
+std::int64_t now_ns();
+// Called from any thread. Sleeps until the monotonic clock reads deadline_ns.
+void sleep_until_ns(std::int64_t deadline_ns);
+// The monotonic time of the end of retrace 0, set before the program's thread starts; the
+// emulated clock's times (pc/retrace_clock.h) count from it.
+std::int64_t origin_ns();
+// Nanoseconds since origin_ns().
+std::int64_t emulated_ns();
+
+// Called by the video on the main thread. What the program's thread handed over last.
+presenter::Offer newest_offer();
+// Called by the video on the main thread. Copies the newest frame handed over into frame and
+// returns its offer's content number.
+std::uint64_t copy_newest_frame(Frame& frame);
+// The frame whose retrace wait_retrace_end is sleeping through (it hands that frame over the
+// moment the retrace ends), or -1; for presenter::decide.
+std::int64_t promised_frame();
+
+// Called by the video (or the signal thread) after pushing a key or a Ctrl-Break into the
+// keyboard buffer: wakes a program waiting for a key.
+void notify_input();
+
+// Ends the process with code: the video closed, then the terminal restored. Callable from
+// any thread; the first caller decides the code, a second waits for the end. No static
+// destructor runs.
+[[noreturn]] void end_process(int code);
+
+// Called by the pacing report before run_program (the programs set none): observer is
+// called on the program's thread as each wait_retrace_end returns, with the retrace waited
+// for and how late it returned.
+void observe_waits(void (*observer)(std::int64_t frame, std::int64_t lateness_ns));
+
+}  // namespace platform::process

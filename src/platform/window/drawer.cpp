@@ -1,0 +1,69 @@
+// The drawer's choice between the GPU and the CPU, and the picture's layout for both.
+#include "platform/window/drawer.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace platform::window {
+
+namespace {
+constexpr const char* cpu_path = "CPU: converted and scaled into the window's surface";
+}
+
+// Tries SDL's hardware renderer unless the CPU path was asked for, and keeps it where it is
+// a GPU's (or the GPU path was asked for).
+const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
+                          char* description, std::size_t description_size) {
+    if (request == DrawingRequest::cpu) {
+        std::snprintf(description, description_size, "%s (CORVISHAM_DRAWING=cpu)", cpu_path);
+        cpu_drawer::attach(window);
+        return cpu_drawer::drawer;
+    }
+    if (!opengl_window) {
+        std::snprintf(description, description_size, "%s (no OpenGL window)", cpu_path);
+        cpu_drawer::attach(window);
+        return cpu_drawer::drawer;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    char name[96] = "none";
+    bool software = true;
+    if (renderer) {
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(renderer, &info);
+        const char* gl_renderer = nullptr;
+        if (std::strncmp(info.name, "opengl", 6) == 0) {
+            using GetString = const unsigned char* (*)(unsigned);
+            constexpr unsigned gl_renderer_name = 0x1F01;  // GL_RENDERER
+            if (auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                gl_renderer = reinterpret_cast<const char*>(get_string(gl_renderer_name));
+        }
+        std::snprintf(name, sizeof name, "%s%s%s", info.name, gl_renderer ? " on " : "",
+                      gl_renderer ? gl_renderer : "");
+        software = is_software_renderer(gl_renderer ? gl_renderer : info.name);
+    }
+    if (use_gpu(request, renderer != nullptr, software)) {
+        std::snprintf(description, description_size, "GPU: SDL renderer %s%s", name,
+                      request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "");
+        gpu_drawer::attach(renderer);
+        return gpu_drawer::drawer;
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    std::snprintf(description, description_size, "%s (SDL's renderer: %s%s)", cpu_path, name,
+                  renderer ? ", a software rasteriser" : "");
+    cpu_drawer::attach(window);
+    return cpu_drawer::drawer;
+}
+
+bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
+    if (!layout.stale && drawable_width == layout.drawable_width && drawable_height == layout.drawable_height)
+        return false;
+    layout.drawable_width = drawable_width;
+    layout.drawable_height = drawable_height;
+    layout.picture = pc::fit_picture(drawable_width, drawable_height);
+    layout.stale = false;
+    return true;
+}
+
+}  // namespace platform::window

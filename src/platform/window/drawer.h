@@ -1,0 +1,61 @@
+// The window's drawer: puts handed-over frames into the window, on the CPU or on the GPU.
+//
+// Main thread only. The drawer owns every surface, renderer and texture; the window file owns
+// the SDL window and its events and reaches the drawer through this header alone. Two
+// implementations: drawer_cpu.cpp converts and scales into the window's surface,
+// drawer_gpu.cpp draws through SDL's renderer; drawer.cpp chooses one (drawing_path.h's
+// rules) and lays the picture out for both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/pc/picture_fit.h"
+#include "platform/unix/process.h"
+#include "platform/window/drawing_path.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform::window {
+
+struct Drawer {
+    // Called when what the drawer drew on may be gone: the window's size or surface
+    // changed, or the renderer lost its textures. The next draw lays out and draws anew.
+    void (*invalidate)();
+    // Called to show frame, whose offer's content number is content. whole: something
+    // covered the window, so the letterbox is put on screen again too. False when the window
+    // has nothing that can be drawn on (tried again at the next frame).
+    bool (*draw)(const process::Frame& frame, std::uint64_t content, bool whole);
+};
+
+// Called once by the window when it is made (opengl_window: made with SDL_WINDOW_OPENGL, or
+// false when that failed). Chooses the drawer and writes which it is, in a few words, into
+// description.
+const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
+                          char* description, std::size_t description_size);
+
+// Where the picture sits in a drawable, for both drawers.
+struct Layout {
+    int drawable_width = 0;
+    int drawable_height = 0;
+    pc::PictureRect picture{0, 0, 0, 0};
+    bool stale = true;  // invalidated: lay out again whatever the size
+};
+
+// Called by a drawer at each draw with its drawable's size in pixels (the window surface's,
+// or the renderer's output). Lays the picture out when the size changed or the layout is
+// stale, and then returns true: the drawer makes what depends on the layout anew.
+bool lay_out(Layout& layout, int drawable_width, int drawable_height);
+
+// The two drawers, for open_drawer.
+namespace cpu_drawer {
+extern const Drawer drawer;
+void attach(SDL_Window* window);
+}  // namespace cpu_drawer
+namespace gpu_drawer {
+extern const Drawer drawer;
+void attach(SDL_Renderer* renderer);
+}  // namespace gpu_drawer
+
+}  // namespace platform::window
