@@ -23,7 +23,7 @@ test_packages=(
   debhelper dpkg-dev lintian           # the Debian package and its checks
   mandoc man-db                        # the manual pages' checks
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
-  emscripten nodejs                    # the web page: the programs in WebAssembly
+  emscripten nodejs node-acorn         # the web page: the programs in WebAssembly, its script joined
   chromium                             # the web page's tests, in headless Chromium
 )
 dos_packages=(

@@ -1,5 +1,7 @@
-"""The web site as a visitor downloads it: each page names only files of the site, and the whole
-of a page (HTML, style, scripts, WebAssembly, font), gzip-compressed, is under 64 KB."""
+"""The web site as a visitor downloads it: each page names only files of the site, fetches
+nothing by script (the WebAssembly and the font are inside the scripts, so that the page runs
+from file:// too), and the whole of a page (HTML, style, scripts), gzip-compressed, is under
+64 KB."""
 
 import gzip
 import os
@@ -16,8 +18,12 @@ def test(build_dir):
     for page, program in PAGES.items():
         html = open(os.path.join(root, page)).read()
         named = set(re.findall(r'(?:src|href)="([^"#:]+)"', html))
-        # The program's script fetches its .wasm and the page script the font.
-        files = {page, *named, f"{program}.wasm", "text-font.bin"}
+        files = {page, *named}
+        h.check(f"{program}.js" in named, f"{page} does not load {program}.js")
+        wasm = open(os.path.join(root, f"{program}.js")).read()
+        h.check('wasmBinaryFile="data:application/octet-stream;base64,' in wasm,
+                f"{program}.js does not carry its WebAssembly")
+        h.check("fetch(" not in open(os.path.join(root, "page.js")).read(), "page.js fetches a file")
         total = 0
         for name in sorted(files):
             path = os.path.join(root, name)
