@@ -93,9 +93,12 @@ thread-sanitize: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# The pictures in docs/, made by advert-capture from fixed headless runs.
+# Every picture in docs/: advert-capture's from fixed headless runs, and screenshots of the
+# window (Xvfb), DOSBox and the web page (headless Chromium). PICTURES=headless (or window,
+# dos, web; several with spaces) makes only those.
+PICTURES ?=
 docs-pictures: build
-	bash scripts/make-docs-pictures.sh $(BUILD)
+	bash scripts/make-docs-pictures.sh $(BUILD) $(PICTURES)
 
 # Installs under PREFIX (default /usr/local), inside DESTDIR when one is given; `make uninstall`
 # (with the same DESTDIR) removes it again. `make deb` builds the Debian package in build-deb/

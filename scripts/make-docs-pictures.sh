@@ -1,21 +1,68 @@
 #!/usr/bin/env bash
-# Makes the pictures in docs/ with advert-capture (`make docs-pictures`); the argument names the
-# build folder (default build). The runs are deterministic: the same command gives the same files.
+# Makes the pictures in docs/ (`make docs-pictures`), each by the tool or test harness of the
+# target it shows:
+#   headless  advert-capture's stills, GIF and closing screens, and the build's icons: fixed
+#             headless runs, so the same command gives the same bytes
+#   window    the window letterboxed and in fullscreen, under Xvfb with a window manager
+#   dos       DOSBox's own screenshots of ADVERT.COM, built here with the time of day pinned
+#   web       the page in headless Chromium
+# The window, DOSBox and web pictures are screenshots of live runs: the palette keeps turning
+# (and the window's landscape follows the clock), so each run gives other bytes.
+#
+#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all four
 set -euo pipefail
 cd "$(dirname "$0")/.."
-capture="${1:-build}/tools/capture/advert-capture"
+build="${1:-build}"
+shift || true
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web)
 time=12:34:56.78
+made=()
+export PYTHONPATH="$PWD/tests" PYTHONDONTWRITEBYTECODE=1
 
-"$capture" --program tiletest --time "$time" --still show:docs/tiletest.png --scale 4:3
-"$capture" --program advert --time "$time" \
-  --still show:docs/show-loop.png --scale 4:3 \
-  --gif-preset cycle --gif-step 4 --gif-scale 4:3 --gif docs/show-loop-cycle.gif \
-  --closing-png docs/closing-screen.png --closing-text docs/closing-screen.txt
-# The closing screen on a console that was light gray behind the cursor: the background stays.
-"$capture" --program advert --time "$time" --console-attribute 70 \
-  --closing-png docs/closing-screen-light.png
-# The desktop icons, as the build made them from the same landscape (packaging/CMakeLists.txt).
-for size in 256 48 16; do
-  cp "${1:-build}/packaging/icons/org.corvisham.Advert-$size.png" "docs/icon-$size.png"
+headless() {
+  local capture="$build/tools/capture/advert-capture"
+  "$capture" --program tiletest --time "$time" --still show:docs/tiletest.png --scale 4:3
+  "$capture" --program advert --time "$time" \
+    --still show:docs/show-loop.png --scale 4:3 \
+    --gif-preset cycle --gif-step 4 --gif-scale 4:3 --gif docs/show-loop-cycle.gif \
+    --closing-png docs/closing-screen.png --closing-text docs/closing-screen.txt
+  # The closing screen on a console that was light gray behind the cursor: the background stays.
+  "$capture" --program advert --time "$time" --console-attribute 70 \
+    --closing-png docs/closing-screen-light.png
+  # The desktop icons, as the build made them from the same landscape (packaging/CMakeLists.txt).
+  for size in 256 48 16; do
+    cp "$build/packaging/icons/org.corvisham.Advert-$size.png" "docs/icon-$size.png"
+  done
+  made+=(docs/tiletest.png docs/show-loop.png docs/show-loop-cycle.gif docs/closing-screen.png
+         docs/closing-screen-light.png docs/closing-screen.txt docs/icon-256.png docs/icon-48.png
+         docs/icon-16.png)
+}
+
+window() {
+  python3 tests/e2e/window_screenshots.py --build-dir "$build" --out-dir docs
+  made+=(docs/window-letterbox.png docs/window-fullscreen.png)
+}
+
+dos() {
+  # A build of its own, so that the user's build/dos keeps its clock-seeded programs.
+  local dos_build="$build/dos-docs-pictures"
+  make --no-print-directory -f src/platform/dos/dos.mk DOS_BUILD="$dos_build" DOS_TIME="$time" \
+    all test-helpers
+  python3 tests/dos/dosbox_screenshots.py --dos-dir "$dos_build" --out-dir docs
+  made+=(docs/dos-show-loop.png docs/dos-closing-screen.png)
+}
+
+web() {
+  python3 tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
+  made+=(docs/web-page.png)
+}
+
+for group in "${groups[@]}"; do
+  case "$group" in
+    headless|window|dos|web) "$group" ;;
+    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos or web)" >&2
+       exit 2 ;;
+  esac
 done
-ls -l docs/tiletest.png docs/show-loop.png docs/show-loop-cycle.gif docs/closing-screen.png docs/closing-screen-light.png docs/closing-screen.txt docs/icon-*.png
+ls -l "${made[@]}"

@@ -1,7 +1,7 @@
 """Makes the window screenshots of docs/: advert's show loop in a window of another shape than
 4:3 (letterboxed) and in fullscreen, on a 1280 x 720 desktop (Xvfb with a window manager).
 
-    python3 tests/e2e/window_screenshots.py --build-dir BUILD [--out-dir docs]
+    PYTHONPATH=tests python3 tests/e2e/window_screenshots.py --build-dir BUILD [--out-dir docs]
 """
 
 import argparse
