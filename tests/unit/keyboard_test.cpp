@@ -103,6 +103,8 @@ TEST(BiosWordOfKey, TheWordsThePcBiosQueues) {
         {"Ctrl+F1", usage::f1, ctrl, 0, 0x5E00},
         {"Alt+F1", usage::f1, alt, 0, 0x6800},
         {"F10", usage::f10, none, 0, 0x4400},
+        {"F11 (the window keeps it for fullscreen; a terminal sends it)", usage::f11, none, 0, 0x8500},
+        {"Shift+F11", usage::f11, shift, 0, 0x8700},
         {"F12", usage::f12, none, 0, 0x8600},
         {"Alt+F12", usage::f12, alt, 0, 0x8C00},
         {"Esc", usage::escape, none, 0, 0x011B},

@@ -1,0 +1,264 @@
+// The terminal video's pure parts: cells and their layout, palette sequences, key decoding,
+// the palette probe's answers and the frames in flight.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/cell_picture.h"
+#include "platform/terminal/frame_flow.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/palette_escape.h"
+#include "platform/terminal/palette_probe.h"
+
+namespace {
+
+namespace t = platform::terminal;
+using platform::DacEntry;
+
+// An OutputBuffer with a small buffer, so that its flushes are exercised, into a string.
+struct Collected {
+    std::string bytes;
+    char storage[7];
+    t::OutputBuffer out{storage, sizeof storage,
+                        [](const char* data, std::size_t size, void* context) {
+                            static_cast<Collected*>(context)->bytes.append(data, size);
+                        },
+                        this};
+    std::string take() {
+        out.flush();
+        std::string result;
+        result.swap(bytes);
+        return result;
+    }
+};
+
+// Large: one of each, made once.
+t::CellLayout& layout() {
+    static t::CellLayout* made = new t::CellLayout;
+    return *made;
+}
+t::CellScreen& fresh_screen() {
+    static t::CellScreen* made = new t::CellScreen;
+    made->valid = false;
+    made->cursor_row = made->cursor_column = made->foreground = made->background = -1;
+    return *made;
+}
+
+TEST(TerminalCells, TheLargestFourThirdsPictureThatFitsCentred) {
+    struct Case {
+        int columns, rows;
+        int x, y, width, height;  // in columns and half rows
+    };
+    const Case cases[] = {
+        {320, 120, 0, 0, 320, 240},    // the whole picture, one cell for two pixels
+        {400, 150, 40, 30, 320, 240},  // larger, not twice as large: the same, centred
+        {640, 240, 0, 0, 640, 480},    // twice in each direction
+        {160, 60, 0, 0, 160, 120},     // half: every other pixel
+        {200, 120, 0, 45, 200, 150},   // narrow: black above and below
+        {80, 24, 8, 0, 64, 48},        // short: black at the sides
+        {2000, 1000, 32, 152, 960, 720},  // capped at 1024 x 512 cells, three times
+        {0, 0, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        t::lay_out_cells(c.columns, c.rows, layout());
+        const auto& p = layout().picture;
+        EXPECT_EQ((std::vector<int>{p.x, p.y, p.width, p.height}),
+                  (std::vector<int>{c.x, c.y, c.width, c.height}))
+            << c.columns << " x " << c.rows;
+    }
+}
+
+TEST(TerminalCells, RowsRepeatSixOfFiveAndSmallerPicturesSampleTheNearestPixel) {
+    // 320 x 120 cells: the columns one to one, each five rows as six dots, the middle twice.
+    t::lay_out_cells(320, 120, layout());
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(layout().canvas_column[x], x);
+    const int pattern[6] = {0, 1, 2, 2, 3, 4};
+    for (int y = 0; y < 240; ++y) ASSERT_EQ(layout().canvas_row[y], y / 6 * 5 + pattern[y % 6]) << y;
+    // 160 x 60: every other column (a dot's centre falls on the start of an odd column);
+    // six dots for ten rows, each the row under its centre.
+    t::lay_out_cells(160, 60, layout());
+    for (int x = 0; x < 160; ++x) ASSERT_EQ(layout().canvas_column[x], 2 * x + 1);
+    const int half_pattern[6] = {0, 2, 4, 5, 7, 9};
+    for (int y = 0; y < 120; ++y) ASSERT_EQ(layout().canvas_row[y], y / 6 * 10 + half_pattern[y % 6]) << y;
+    // Twice the size: each pixel two columns wide.
+    t::lay_out_cells(640, 240, layout());
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(layout().canvas_column[x], x / 2);
+}
+
+TEST(TerminalCells, EachCellHoldsItsUpperAndLowerPixelWithRegisterZeroAround) {
+    static std::uint8_t canvas[320 * 200];
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) canvas[y * 320 + x] = std::uint8_t(1 + (x * 7 + y * 3) % 255);
+    auto pixel = [](int x, int y) { return canvas[y * 320 + x]; };
+    static t::Cell cells[t::max_cells];
+
+    t::lay_out_cells(320, 120, layout());
+    t::fill_cells(canvas, layout(), cells);
+    // Cell row 1 holds dots 2 and 3, both canvas row 2; cell row 2 holds rows 3 and 4.
+    EXPECT_EQ(cells[0], t::make_cell(pixel(0, 0), pixel(0, 1)));
+    EXPECT_EQ(cells[320 + 5], t::make_cell(pixel(5, 2), pixel(5, 2)));
+    EXPECT_EQ(cells[2 * 320 + 319], t::make_cell(pixel(319, 3), pixel(319, 4)));
+    EXPECT_EQ(cells[119 * 320 + 7], t::make_cell(pixel(7, 198), pixel(7, 199)));
+
+    // 400 x 151: 40 columns of border at the left, 80 at the right... and 31 dots above,
+    // so the top picture row shares its cell with the border.
+    t::lay_out_cells(400, 151, layout());
+    ASSERT_EQ(layout().picture.y, 31);
+    t::fill_cells(canvas, layout(), cells);
+    EXPECT_EQ(cells[0], t::make_cell(0, 0));
+    EXPECT_EQ(cells[15 * 400 + 39], t::make_cell(0, 0));
+    EXPECT_EQ(cells[15 * 400 + 40], t::make_cell(0, pixel(0, 0)));
+    EXPECT_EQ(cells[16 * 400 + 40], t::make_cell(pixel(0, 1), pixel(0, 2)));
+    EXPECT_EQ(cells[16 * 400 + 360], t::make_cell(0, 0));
+    EXPECT_EQ(cells[150 * 400 + 100], t::make_cell(0, 0));
+}
+
+TEST(TerminalCells, OnlyChangedCellsAreSentWithTheColoursAndMovesTheyNeed) {
+    t::CellLayout& small = layout();
+    small.columns = 3;
+    small.rows = 2;
+    t::CellScreen& screen = fresh_screen();
+    Collected c;
+    t::Cell cells[6] = {t::make_cell(1, 2), t::make_cell(1, 2), t::make_cell(5, 5),
+                        t::make_cell(200, 2), t::make_cell(3, 3), t::make_cell(3, 4)};
+    EXPECT_EQ(t::encode_changed_cells(cells, small, screen, c.out), 6);
+    EXPECT_EQ(c.take(),
+              "\033[1H\033[38;5;1;48;5;2m\xE2\x96\x80\xE2\x96\x80\033[48;5;5m "
+              "\033[2H\033[38;5;200;48;5;2m\xE2\x96\x80\033[48;5;3m \033[38;5;3;48;5;4m\xE2\x96\x80");
+
+    EXPECT_EQ(t::encode_changed_cells(cells, small, screen, c.out), 0);
+    EXPECT_EQ(c.take(), "");
+
+    // One cell, then two in a row with a gap: a move forward within the row.
+    cells[1] = t::make_cell(9, 2);
+    cells[3] = t::make_cell(4, 4);
+    cells[5] = t::make_cell(4, 9);
+    EXPECT_EQ(t::encode_changed_cells(cells, small, screen, c.out), 3);
+    EXPECT_EQ(c.take(),
+              "\033[1;2H\033[38;5;9;48;5;2m\xE2\x96\x80"
+              "\033[2H\033[48;5;4m \033[C\033[38;5;4;48;5;9m\xE2\x96\x80");
+}
+
+TEST(TerminalPalette, ChangedRegistersGoOutInOneSequenceWidenedToEightBits) {
+    DacEntry registers[256] = {};
+    t::SentPalette sent;
+    Collected c;
+    EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 256);
+    const std::string all = c.take();
+    EXPECT_EQ(all.substr(0, 36), "\033]4;0;rgb:00/00/00;1;rgb:00/00/00;2;");
+    EXPECT_EQ(all.substr(all.size() - 19), ";255;rgb:00/00/00\033\\");
+
+    EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 0);
+    EXPECT_EQ(c.take(), "");
+
+    registers[5] = DacEntry{63, 32, 1};
+    registers[200] = DacEntry{16, 0, 47};
+    EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 2);
+    EXPECT_EQ(c.take(), "\033]4;5;rgb:ff/82/04;200;rgb:41/00/be\033\\");
+}
+
+struct Typed : t::DecodedInput {
+    std::vector<std::uint16_t> words;
+    int reports = 0;
+    void key(std::uint16_t word) override { words.push_back(word); }
+    void status_report() override { ++reports; }
+};
+
+TEST(TerminalKeys, BytesAndSequencesBecomeTheWindowsBiosWords) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::uint16_t> words;
+    };
+    const Case cases[] = {
+        {"a", {0x1E61}}, {"A", {0x1E41}}, {"z", {0x2C7A}}, {"1", {0x0231}}, {"0", {0x0B30}},
+        {"!", {0x0221}}, {" ", {0x3920}}, {"/", {0x352F}}, {"~", {0x297E}},
+        {"\r", {0x1C0D}}, {"\t", {0x0F09}}, {"\x7f", {0x0E08}}, {"\x08", {0x0E08}},
+        {std::string("\x01", 1), {0x1E01}}, {"\n", {0x240A}},
+        {"\x1b", {0x011B}},                   // lone: Esc, once the wait is over
+        {"\x1b[A", {0x4800}}, {"\x1bOB", {0x5000}}, {"\x1b[C", {0x4D00}}, {"\x1b[D", {0x4B00}},
+        {"\x1b[1;5A", {0x8D00}},              // Ctrl+Up
+        {"\x1b[H", {0x4700}}, {"\x1b[4~", {0x4F00}}, {"\x1b[2~", {0x5200}}, {"\x1b[3~", {0x5300}},
+        {"\x1b[5~", {0x4900}}, {"\x1b[6~", {0x5100}},
+        {"\x1bOP", {0x3B00}}, {"\x1bOS", {0x3E00}}, {"\x1b[15~", {0x3F00}}, {"\x1b[21~", {0x4400}},
+        {"\x1b[23~", {0x8500}}, {"\x1b[24~", {0x8600}}, {"\x1b[15;2~", {0x5800}},
+        {"\x1b[1;2P", {0x5400}}, {"\x1b[[A", {0x3B00}},  // Shift+F1; the Linux console's F1
+        {"\x1b[Z", {0x0F00}},                  // Shift+Tab
+        {"\x1bx", {0x2D00}},                   // Alt+x
+        {"\x1b[", {0x1A00}},                   // Alt+[ once the wait is over
+        {"\x1b\x1b[A", {0x011B, 0x4800}},
+        {"ab\x1b[Bc", {0x1E61, 0x3062, 0x5000, 0x2E63}},
+        {"\x1b[0n", {}},                       // the status answer: no key
+        {"\x1b]4;0;rgb:0000/0000/0000\x1b\\", {}},
+        {"\x1b]4;0;rgb:0000/0000/0000\x07q", {0x1071}},
+        {"\x1b[?64;1;2c", {}},
+        {"\x1b[99~", {}},
+        {"\xc3\xa9", {}},                      // é: no key of a US keyboard
+    };
+    for (const Case& c : cases) {
+        t::KeyDecoder decoder;
+        Typed typed;
+        for (char byte : c.bytes) decoder.feed(std::uint8_t(byte), 0, typed);
+        if (decoder.deadline_ns() >= 0) decoder.expire(typed);
+        EXPECT_EQ(typed.words, c.words) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(typed.reports, c.bytes == "\x1b[0n" ? 1 : 0);
+    }
+}
+
+TEST(TerminalKeys, AnEscapeAloneIsEscOnlyAfterTheWait) {
+    t::KeyDecoder decoder;
+    Typed typed;
+    decoder.feed(0x1B, 1'000, typed);
+    EXPECT_EQ(decoder.deadline_ns(), 1'000 + t::lone_escape_ns);
+    decoder.feed('[', 1'000 + t::lone_escape_ns - 1, typed);  // still the sequence
+    decoder.feed('A', 1'000 + t::lone_escape_ns - 1, typed);
+    EXPECT_EQ(typed.words, (std::vector<std::uint16_t>{0x4800}));
+    EXPECT_EQ(decoder.deadline_ns(), -1);
+    // Esc, then x typed later: two keys, not Alt+x, even with no expire() between.
+    decoder.feed(0x1B, 5'000, typed);
+    decoder.feed('x', 5'000 + t::lone_escape_ns, typed);
+    EXPECT_EQ(typed.words, (std::vector<std::uint16_t>{0x4800, 0x011B, 0x2D78}));
+}
+
+TEST(TerminalProbe, TheColourAnswerBeforeTheAttributesSaysYes) {
+    struct Case {
+        std::string bytes;
+        t::ProbeAnswer answer;
+    };
+    using A = t::ProbeAnswer;
+    const Case cases[] = {
+        {"\x1b]4;0;rgb:0000/0000/0000\x1b\\\x1b[?64;1;2c", A::answered},
+        {"\x1b]4;0;rgb:0000/0000/0000\x07", A::answered},
+        {"x\x1b]4;0;rgb:ffff/ffff/ffff\x1b\\", A::answered},  // a key typed before it
+        {"\x1b[?1;2c", A::declined},
+        {"\x1b[?62c\x1b]4;0;rgb:0000/0000/0000\x07", A::declined},
+        {"", A::pending},
+        {"\x1b]4;0;rgb:00", A::pending},
+        {"\x1b]4;0;rgb:0000/0000/0000\x1b", A::pending},
+        {"\x1b[?64;1", A::pending},
+        {"\x1b]11;rgb:0000/0000/0000\x07", A::pending},  // another colour: not this answer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t::read_probe_answer(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+                  c.answer)
+            << testing::PrintToString(c.bytes);
+}
+
+TEST(TerminalFlow, TwoFramesInFlightThenWaitForAnAnswerOrPatience) {
+    t::FrameFlow flow;
+    EXPECT_TRUE(flow.may_send(0));
+    flow.sent(0);
+    EXPECT_TRUE(flow.may_send(1));
+    flow.sent(1);
+    EXPECT_FALSE(flow.may_send(2));  // a slow link: this frame is skipped
+    flow.acknowledged(3);
+    EXPECT_TRUE(flow.may_send(3));
+    flow.sent(3);
+    EXPECT_FALSE(flow.may_send(3 + t::acknowledgement_patience_ns - 1));
+    EXPECT_TRUE(flow.may_send(3 + t::acknowledgement_patience_ns));  // answers lost
+    flow.sent(3 + t::acknowledgement_patience_ns);
+    EXPECT_EQ(flow.in_flight(), 1);
+}
+
+}  // namespace
