@@ -78,9 +78,10 @@ web: deps
 	$(CONFIGURE_FULL)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
+# Serves it on http://127.0.0.1:$(PORT)/ (PORT=0 picks a free port); Ctrl+C stops.
+PORT ?= 8000
 web-serve: web
-	@echo "Serving $(BUILD)/web/ at http://127.0.0.1:8000/ (tiletest: /tiletest.html); Ctrl+C stops"
-	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/web
+	@python3 scripts/serve-web.py --port '$(PORT)' $(BUILD)/web
 
 # The threaded window backend under ThreadSanitizer, through its end-to-end tests: any race
 # report ends the program with a code the tests do not expect.

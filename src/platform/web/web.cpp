@@ -150,9 +150,6 @@ EMSCRIPTEN_KEEPALIVE int web_key(int usage, int modifiers, int letter) {
     return word;
 }
 
-// A tap on a touch screen: the word it stands for.
-EMSCRIPTEN_KEEPALIVE void web_push_word(int word) { platform::pc::push_key(std::uint16_t(word)); }
-
 EMSCRIPTEN_KEEPALIVE void web_ctrl_break() { platform::pc::push_ctrl_break(); }
 
 EMSCRIPTEN_KEEPALIVE int web_key_waiting() { return platform::pc::key_waiting() ? 1 : 0; }

@@ -74,8 +74,9 @@ export function createBar(program) {
     },
     setTimeError: function (text) { shown.timeError = text; },
     say: function (text) { shown.extra = text; },
-    // The keyboard focus to the first control shown.
+    // The keyboard focus to the first control shown (a hidden bar takes none: show it first).
     takeFocus: function () {
+      bar.classList.remove('hidden');
       const first = [landscapeLink, againButton, fullscreenButton].find(function (e) { return !e.hidden; });
       first.focus();
     },

@@ -9,7 +9,7 @@ import {renderText, textLines, placeTextLayer, showText} from './text_screen.js'
 import {listenForKeys} from './keys.js';
 import {createBar} from './bar.js';
 import {pinnedTime, clockTime, formatTime, packed} from './time_of_day.js';
-import {boardName, telephone} from './page_tables.js';
+import {boardName, telephone, usageOfCode} from './page_tables.js';
 
 const program = document.body.dataset.program;  // "advert" or "tiletest"
 const screen = document.getElementById('screen');
@@ -228,7 +228,7 @@ listenForKeys(stage, {
   // A tap stands for Esc in advert and for a key (Enter) in tiletest.
   tap: function () {
     if (!running() || state.mode !== 0x13) return;
-    Module._web_push_word(program === 'advert' ? 0x011B : 0x1C0D);
+    Module._web_key(usageOfCode[program === 'advert' ? 'Escape' : 'Enter'], 0, 0);
     inputArrived();
   },
   toggleFullscreen: bar.toggleFullscreen,
