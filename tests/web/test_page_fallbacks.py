@@ -1,9 +1,11 @@
 """advert's page where a browser gives it less: opened from file:// (as an unzipped site is) it
 runs to the show loop with advert-capture's picture; without WebGL it draws the same picture
 exactly on a 2D canvas, and the closing screen visibly; with no canvas drawing at all it says so
-and shows the closing screen's text in colour instead."""
+and shows the closing screen's text in colour instead; copied without its program's script, it
+says which file is missing."""
 
 import os
+import shutil
 
 import harness as h
 from harness import cdp
@@ -76,11 +78,24 @@ def check_without_canvas(site, browser, closing_text):
             f"the closing screen's text is not visible: {shown}")
 
 
+def check_program_missing(build_dir, browser):
+    """The page copied without its program's script says which file it needs, and keeps saying it."""
+    with w.temporary_dir() as copy:
+        for name in ("index.html", "page.js", "page.css"):
+            shutil.copy(os.path.join(build_dir, "web", name), copy)
+        browser.navigate(f"file://{copy}/index.html")
+        page = w.wait_status(browser, lambda s: "advert.js did not load" in s["message"], "the page to miss advert.js")
+        browser.wait_for("performance.now() > 5000", what="the time the bar would fade out after")
+        page = w.status(browser)
+        h.check(not page["ready"] and not page["barHidden"], f"the bar no longer says it: {page}")
+
+
 def test(build_dir, site, browser):
     with w.temporary_dir() as out:
         still, log, show, closing_text = capture(build_dir, out)
     check_file_url(build_dir, browser, still, log, show)
     check_without_webgl(build_dir, site, still, log, show, closing_text)
+    check_program_missing(build_dir, browser)
     check_without_canvas(site, browser, closing_text)
 
 

@@ -11,7 +11,7 @@ export function createBar(program) {
   const landscapeLink = document.getElementById('landscape-link');
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
-  const shown = {startedAt: performance.now(), lastPointerMove: -1e9, timeError: null, extra: ''};
+  const shown = {startedAt: performance.now(), lastPointerMove: -1e9, timeError: null, problems: []};
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -51,12 +51,12 @@ export function createBar(program) {
                  `, ${releaseKeys} moves the keyboard to these controls.`);
     }
     if (shown.timeError) parts.push(shown.timeError);
-    if (shown.extra) parts.push(shown.extra);
+    parts.push(...shown.problems);
     const text = parts.join(' ');
     if (message.textContent !== text) message.textContent = text;
     againButton.hidden = !state.ended;
     const recent = now - shown.startedAt < (shown.timeError ? 10000 : 4000) || now - shown.lastPointerMove < 2500;
-    const visible = state.ended || state.focusHint || hasFocus || (recent && !document.fullscreenElement) ||
+    const visible = state.ended || state.focusHint || hasFocus || shown.problems.length > 0 || (recent && !document.fullscreenElement) ||
                     (document.fullscreenElement && now - shown.lastPointerMove < 2500);
     bar.classList.toggle('hidden', !visible);
   }
@@ -73,7 +73,8 @@ export function createBar(program) {
       landscapeLink.hidden = false;
     },
     setTimeError: function (text) { shown.timeError = text; },
-    say: function (text) { shown.extra = text; },
+    // A problem that keeps the page from running as it should: said until the page is left.
+    say: function (text) { if (!shown.problems.includes(text)) shown.problems.push(text); },
     // The keyboard focus to the first control shown (a hidden bar takes none: show it first).
     takeFocus: function () {
       bar.classList.remove('hidden');

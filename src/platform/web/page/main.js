@@ -276,7 +276,16 @@ window.Module = {
     checkFocus();
   },
   printErr: function (text) { console.warn(text); },
+  onAbort: function () { bar.say(`${program} could not start in this browser (its WebAssembly failed).`); },
 };
+if (typeof WebAssembly !== 'object') bar.say(`This browser has no WebAssembly, which ${program} needs.`);
+// The program's script missing beside the page (a page copied alone) is said, not a black page.
+window.addEventListener('error', function (event) {
+  const target = event.target;
+  if (target && target.tagName === 'SCRIPT') {
+    bar.say(`${target.getAttribute('src')} did not load: it must be in the same folder as this page.`);
+  }
+}, true);
 if (!drawer) bar.say('This browser can draw neither with WebGL nor on a 2D canvas, so the picture cannot be shown.');
 describe();
 
