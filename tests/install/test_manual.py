@@ -1,7 +1,9 @@
 """The manual pages: each renders without a warning (mandoc -T lint, man --warnings), and none
 drifts from what it describes: advert-capture(1) has exactly the options, exit codes and
-default font of `advert-capture --help`, and every option the README and docs/capture.md show
-exists; advert(6) has the README's keys, every exit code the README and docs/window.md name,
+default font of `advert-capture --help`, states the same limits as --help for each number it
+takes (and for how often --still repeats), and those are the limits the program enforces (the
+bounds accepted, one past them refused, no limit unstated); every option the README and
+docs/capture.md show exists; advert(6) has the README's keys, every exit code the README and docs/window.md name,
 and, like tiletest(6), every environment variable the window and terminal code reads or
 docs/window.md names."""
 
@@ -9,6 +11,7 @@ import glob
 import os
 import re
 import subprocess
+import tempfile
 
 import harness as h
 
@@ -102,6 +105,131 @@ def check_capture_page(build_dir):
     named |= set(OPTION.findall(read(os.path.join(SOURCE, "docs", "capture.md"))))
     h.check(named <= in_help, f"options in README.md or docs/capture.md that --help does not know: "
                               f"{sorted(named - in_help)}")
+
+    check_limits(capture, help_text, page)
+
+
+# ---- Limits -------------------------------------------------------------------------------
+
+HELP_ENTRY = re.compile(r"^  (?:-h, )?(--[a-z][a-z0-9-]*)(?: (\S+))?(?: {2,}(.*))?$")
+PAGE_ENTRY = re.compile(r"^ {7}(?:-h, )?(--[a-z][a-z0-9-]*)(?: (\S+))?$")
+
+
+def help_entries(help_text):
+    """Each option of --help: (its value's name, its text joined into one line)."""
+    entries, current = {}, None
+    for line in help_text.splitlines():
+        match = HELP_ENTRY.match(line)
+        if match:
+            current = match.group(1)
+            entries[current] = [match.group(2) or "", match.group(3) or ""]
+        elif current and re.match(r"^ {20,}\S", line):
+            entries[current][1] += " " + line.strip()
+        else:
+            current = None
+    return {option: (value, " ".join(text.split())) for option, (value, text) in entries.items()}
+
+
+def page_entries(page):
+    """Each option's paragraph in the rendered page, joined into one line."""
+    entries, current = {}, None
+    for line in page.splitlines():
+        match = PAGE_ENTRY.match(line)
+        if match:
+            current = match.group(1)
+            entries[current] = ""
+        elif current and (not line.strip() or line.startswith(" " * 14)):
+            entries[current] += " " + line.strip()
+        else:
+            current = None
+    return {option: " ".join(text.split()) for option, text in entries.items()}
+
+
+def stated(entries, option, pattern, what):
+    """The (low, high) that an option's text states with pattern, or None; an option "the same
+    as" another states that one's."""
+    text = entries[option] if isinstance(entries[option], str) else entries[option][1]
+    alias = re.match(r"the same as (--[a-z-]+)\b", text, re.I)
+    if alias and alias.group(1) in entries:
+        return stated(entries, alias.group(1), pattern, what)
+    found = {tuple(int(n) for n in m if n) for m in re.findall(pattern, text)}
+    h.check(len(found) <= 1, f"{what} states several ranges for {option}: {sorted(found)}")
+    return found.pop() if found else None
+
+
+class Probe:
+    """Command lines that stop before the run: every output goes into a folder that does not
+    exist, so that exit code 1 says the command line was accepted and 2 that it was refused."""
+
+    def __init__(self, capture, work):
+        self.capture, self.missing = capture, os.path.join(work, "missing")
+        # What each option needs beside it to be accepted at all.
+        self.context = {
+            "--scale": ["--still", f"1:{self.missing}/still.png"],
+            "--gif-step": ["--gif", f"{self.missing}/run.gif", "--gif-preset", "cycle"],
+            "--gif-scale": ["--gif", f"{self.missing}/run.gif", "--gif-preset", "cycle"],
+            "--closing-scale": ["--closing-png", f"{self.missing}/closing.png"],
+        }
+
+    def accepts(self, *args):
+        command = [self.capture, *args, "--closing-text", f"{self.missing}/closing.txt"]
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=h.TIMEOUT)
+        h.check(result.returncode in (1, 2), f"{' '.join(command[1:5])}... exited with "
+                                             f"{result.returncode}: {result.stderr.decode()!r}")
+        return result.returncode == 1
+
+    def accepts_value(self, option, value):
+        return self.accepts(*self.context.get(option, []), option, str(value))
+
+    def largest(self, option, low):
+        """The largest value the program takes for option, found by halving."""
+        high = 10 ** 10
+        while high - low > 1:
+            middle = (low + high) // 2
+            low, high = (middle, high) if self.accepts_value(option, middle) else (low, middle)
+        return low
+
+    def accepts_stills(self, count):
+        stills = [a for i in range(count) for a in ("--still", f"1:{self.missing}/s{i}.png")]
+        return self.accepts(*stills)
+
+
+def check_limits(capture, help_text, page):
+    helps, pages = help_entries(help_text), page_entries(page)
+    with tempfile.TemporaryDirectory(prefix="manual-limits-") as work:
+        probe = Probe(capture, work)
+        numbers = [o for o, (value, _) in helps.items() if re.fullmatch(r"N(?:\|\S+)?", value)]
+        h.check(len(numbers) >= 5, f"--help shows only {numbers} as taking a number N")
+        for option in numbers:
+            h.check(option in pages, f"advert-capture(1) has no paragraph for {option}")
+            in_help = stated(helps, option, r"\b(\d+)\.\.(\d+)\b", "--help")
+            in_page = stated(pages, option, r"\b(\d+) to (\d+)\b", "advert-capture(1)")
+            h.check(in_help == in_page, f"{option}: --help states {in_help}, "
+                                        f"advert-capture(1) {in_page}")
+            low = 0 if probe.accepts_value(option, 0) else 1
+            h.check(probe.accepts_value(option, low),
+                    f"{option} takes neither 0 nor 1: give it what it needs in Probe.context")
+            if in_help is None:
+                h.check(probe.accepts_value(option, 10 ** 10),
+                        f"{option} takes {low}..{probe.largest(option, low)}, and neither "
+                        f"--help nor advert-capture(1) says so")
+                continue
+            first, last = in_help
+            h.check(probe.accepts_value(option, first) and probe.accepts_value(option, last)
+                    and not probe.accepts_value(option, last + 1)
+                    and (first == 0 or not probe.accepts_value(option, first - 1)),
+                    f"{option}: the pages state {first}..{last}, the program takes "
+                    f"{low}..{probe.largest(option, low)}")
+
+        # How often --still may be given.
+        in_help = stated(helps, "--still", r"\bup to (\d+)() times\b", "--help")
+        in_page = stated(pages, "--still", r"\bup to (\d+)() times\b", "advert-capture(1)")
+        h.check(in_help and in_help == in_page, f"--still: --help says up to {in_help}, "
+                                                f"advert-capture(1) {in_page}")
+        most = in_help[0]
+        h.check(probe.accepts_stills(most) and not probe.accepts_stills(most + 1),
+                f"--still is not refused exactly past {most} times")
 
 
 def check_program_pages():

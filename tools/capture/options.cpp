@@ -202,9 +202,9 @@ The run:
   --program NAME           advert (default) or tiletest
   --time HH:MM:SS.CC       the time of day that seeds the picture (default 12:34:56.78);
                            now for the local time
-  --esc-frame N            the frame at which Esc arrives (tiletest: the key that ends it);
-                           default: advert 700, after one whole cycle of the show loop,
-                           tiletest 70; 0 means typed before the program starts
+  --esc-frame N            the frame at which Esc arrives (tiletest: the key that ends it),
+                           0..900000; default: advert 700, after one whole cycle of the show
+                           loop, tiletest 70; 0 means typed before the program starts
   --key-frame N            the same as --esc-frame
   --console-attribute XX   the console's colours at start, hex background and foreground
                            (default 07: light gray on black)
@@ -222,9 +222,9 @@ Outputs (any number of them in one run):
   --gif-preset NAME        instead of --from and --to (advert only): cycle, one whole cycle
                            of the show loop (the 508 frames from show), or intro, frame 1
                            to the end of the fade-out, its 200 ms pause included
-  --gif-step N             one picture per N frames, the last of each N (default 2, as
-                           fast as the show loop turns); delays in hundredths add up to
-                           the real length
+  --gif-step N             one picture per N frames (1..1000), the last of each N (default
+                           2, as fast as the show loop turns); delays in hundredths add up
+                           to the real length
   --gif-scale N|4:3        enlarge the GIF N times (1..8, default 1), or to 4:3, 640 x 480
                            (each column twice, each row two or three times, colours exact)
   --palette-log FILE       the 256 registers at every frame, one line a frame (see below)
