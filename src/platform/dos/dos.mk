@@ -28,10 +28,13 @@ DOS_CXXFLAGS := -m16 -march=i386 -std=c++20 -O2 -ffreestanding -fno-exceptions -
 DOS_LDFLAGS := -m elf_i386 -nostdlib --gc-sections -z noexecstack --no-warn-rwx-segments \
   --fatal-warnings -T $(DOS_DIR)/com.ld
 
-common_sources   := $(wildcard src/common/*.cpp) $(wildcard src/display/*.cpp)
-advert_sources   := $(common_sources) $(wildcard src/landscape/*.cpp src/palette/*.cpp \
-                    src/lettering/*.cpp src/advert/*.cpp)
-tiletest_sources := $(common_sources) src/landscape/tile.cpp $(wildcard src/tiletest/*.cpp)
+# Each program from its modules (src/modules.mk, the list CMake reads too) in their order, its
+# main.cpp with the program's own module, each module's files by name.
+include src/modules.mk
+program_sources   = $(foreach module,$($(1)_modules),\
+                      $(sort $(core_$(module)) $(if $(filter $(1),$(module)),src/$(1)/main.cpp)))
+advert_sources   := $(call program_sources,advert)
+tiletest_sources := $(call program_sources,tiletest)
 backend_sources  := $(DOS_DIR)/dos.cpp $(DOS_DIR)/libc.cpp
 
 objects = $(patsubst %.cpp,$(DOS_BUILD)/obj/%.o,$(1) $(backend_sources)) $(DOS_BUILD)/obj/start.o

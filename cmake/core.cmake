@@ -1,0 +1,66 @@
+# The system's own code and the emulated PC under it, for every CMake build of the project:
+# the host build (CMakeLists.txt) and the web page's emscripten build (src/platform/web).
+#
+# Defines CORE_<module> (each module's sources, from src/modules.mk), <program>_MODULES, and
+# the libraries video_access_pc, system and platform_pc.
+
+set(CORVISHAM_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+cmake_path(NORMAL_PATH CORVISHAM_SOURCE_DIR)
+
+# ---- src/modules.mk: lines of NAME := WORDS -----------------------------------------------
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CORVISHAM_SOURCE_DIR}/src/modules.mk)
+file(STRINGS ${CORVISHAM_SOURCE_DIR}/src/modules.mk module_lines REGEX "^[a-z_]+ *:=")
+set(CORE_SOURCES)
+foreach(line IN LISTS module_lines)
+  string(REGEX MATCH "^([a-z_]+) *:= *(.*)$" matched "${line}")
+  set(name ${CMAKE_MATCH_1})
+  separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_2}")
+  if(name MATCHES "^core_(.+)$")
+    set(CORE_${CMAKE_MATCH_1})
+    foreach(file IN LISTS words)
+      list(APPEND CORE_${CMAKE_MATCH_1} ${CORVISHAM_SOURCE_DIR}/${file})
+    endforeach()
+    list(APPEND CORE_SOURCES ${CORE_${CMAKE_MATCH_1}})
+  elseif(name MATCHES "^(.+)_modules$")
+    set(${CMAKE_MATCH_1}_MODULES ${words})
+  else()
+    message(FATAL_ERROR "src/modules.mk: '${name}' is neither core_MODULE nor PROGRAM_modules")
+  endif()
+endforeach()
+
+# ---- How the system reaches video memory and the DAC on the host: the emulated PC's arrays -
+# Each target puts its own video_access.h on the include path; this is the host's.
+add_library(video_access_pc INTERFACE)
+target_include_directories(video_access_pc INTERFACE ${CORVISHAM_SOURCE_DIR}/src/platform/pc/access)
+
+# ---- The system's own code: no SDL, no heap, no exceptions, no iostreams -------------------
+list(SORT CORE_SOURCES)  # the archive's members in name order, whatever the list's order
+add_library(system STATIC ${CORE_SOURCES})
+target_include_directories(system PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+target_link_libraries(system PUBLIC video_access_pc)
+target_compile_options(system PRIVATE -fno-exceptions -fno-rtti -Wconversion -Wno-sign-conversion)
+
+# No SDL in the system: ahead of every other folder on its include path stands one whose SDL
+# headers (each name SDL2 installs, bare and under SDL2/) stop the compiler with a message.
+set(no_sdl_dir ${CMAKE_BINARY_DIR}/no-sdl)
+find_path(SDL2_HEADERS_DIR SDL.h PATH_SUFFIXES SDL2)
+set(sdl_headers SDL.h)
+if(SDL2_HEADERS_DIR)
+  file(GLOB sdl_headers RELATIVE ${SDL2_HEADERS_DIR} ${SDL2_HEADERS_DIR}/*.h)
+endif()
+foreach(header IN LISTS sdl_headers)
+  foreach(path ${header} SDL2/${header})
+    file(CONFIGURE OUTPUT ${no_sdl_dir}/${path} CONTENT
+      "#error \"the system's code is built without SDL; only src/platform/window/ may include ${path}\"\n")
+  endforeach()
+endforeach()
+target_include_directories(system BEFORE PRIVATE ${no_sdl_dir})
+
+# ---- The emulated PC shared by every backend ----------------------------------------------
+add_library(platform_pc STATIC
+  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/pc.cpp
+  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/frame.cpp
+  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/keymap.cpp)
+target_include_directories(platform_pc PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+target_link_libraries(platform_pc PUBLIC video_access_pc)
