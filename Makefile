@@ -1,13 +1,20 @@
 # Wraps CMake: `make run` builds and runs advert, `make test` builds and runs every test.
+# Two build folders, each configured one way and never the other: $(PROGRAMS_BUILD) holds
+# what is installed (advert, tiletest, advert-capture and the icons), for `make run`,
+# `make tiletest` and `make install`; $(BUILD) holds everything, tests and benchmarks too.
 BUILD     ?= build
+PROGRAMS_BUILD ?= build-programs
 ASAN      ?= build-sanitize
 TSAN      ?= build-tsan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 PREFIX    ?= /usr/local
 
-# Running needs only the two programs; tests, tools and benchmarks need more packages.
-RUN_OPTIONS  = -DBUILD_TESTS=OFF -DBUILD_TOOLS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF
+# The installed programs need SDL2 and the capture tool's libpng and giflib; tests, the
+# pacing report, benchmarks and the web page need more packages.
+PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF \
+  -DDOS_PROGRAMS_DIR=$(abspath $(BUILD))/dos -DWEB_SITE_DIR=$(abspath $(BUILD))/web
+PROGRAMS = advert tiletest advert-capture icons
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 # The full build's configuration, the same for `make build` and `make web`.
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
@@ -30,15 +37,20 @@ build: deps
 	$(CONFIGURE_FULL)
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-programs: deps-run
-	cmake -S . -B $(BUILD) $(RUN_OPTIONS) $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS) --target advert tiletest
+# Everything `make install` installs, so that `cmake --install $(PROGRAMS_BUILD)` works after
+# `make run` too. The folder is configured once (CMAKE_ARGS count then); the build re-runs
+# CMake by itself when a CMakeLists.txt changes, so `sudo make install` writes only the install.
+$(PROGRAMS_BUILD)/CMakeCache.txt: | deps-run
+	cmake -S . -B $(PROGRAMS_BUILD) $(PROGRAMS_OPTIONS) $(CMAKE_ARGS)
+
+build-programs: deps-run $(PROGRAMS_BUILD)/CMakeCache.txt
+	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: build-programs
-	./$(BUILD)/advert
+	./$(PROGRAMS_BUILD)/advert
 
 tiletest: build-programs
-	./$(BUILD)/tiletest
+	./$(PROGRAMS_BUILD)/tiletest
 
 # The DOS programs, build/dos/ADVERT.COM and TILETEST.COM (DOS_TIME=HH:MM:SS.CC pins the
 # time of day that seeds the picture), and DOSBox to run them in a window.
@@ -101,17 +113,18 @@ PICTURES ?=
 docs-pictures: build
 	bash scripts/make-docs-pictures.sh $(BUILD) $(PICTURES)
 
-# Installs under PREFIX (default /usr/local), inside DESTDIR when one is given; `make uninstall`
-# (with the same DESTDIR) removes it again. `make deb` builds the Debian package in build-deb/
-# and checks it with lintian.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Installs under PREFIX (default /usr/local), inside DESTDIR when one is given, with the DOS
+# programs and the web site where `make dos` and `make web` made them; `make uninstall` (with
+# the same DESTDIR) removes it again. `make deb` builds the Debian package in build-deb/ and
+# checks it with lintian.
+install: build-programs
+	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAMS_BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" bash packaging/uninstall.sh $(BUILD)/install_manifest.txt
+	DESTDIR="$(DESTDIR)" bash packaging/uninstall.sh $(PROGRAMS_BUILD)/install_manifest.txt
 
 deb: deps
 	bash packaging/build-deb.sh build-deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) build-deb
+	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) build-deb

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a group of tasks needs, when any is missing.
-#   install-deps.sh run    what building and running advert and tiletest needs
+#   install-deps.sh run    what building, running and installing advert, tiletest and
+#                          advert-capture needs (`make run`, `make install`)
 #   install-deps.sh dos    what building the DOS programs and running them in DOSBox needs
 #   install-deps.sh test   all of that, and everything the tests, tools and benchmarks need
 #                          (default)
@@ -11,10 +12,10 @@ group=${1:-test}
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev               # the window and keyboard; X errors as ways out
+  libpng-dev libgif-dev                # the capture tool's pictures, and the icons made with it
 )
 test_packages=(
   python3
-  libpng-dev libgif-dev                # the capture tool's pictures
   console-setup-linux                  # the VGA console font of the capture's text screens
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
