@@ -90,7 +90,7 @@ def test(build_dir, site, browser):
         closing_text = open(os.path.join(out, "closing.txt")).read()
 
     w.open_page(browser, site, f"index.html?time={TIME}")
-    first = w.wait_status(browser, lambda s: s["frame"] >= show[0] + 10 and s["barHidden"],
+    first = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
                           "the show loop, with the page's controls faded out")
     h.check(first["time"] == TIME and first["timeError"] is None, f"the page took the time as {first['time']}")
     h.check(first["picture"] == [0, 0, 1600, 1200], f"the picture fills the page: {first['picture']}")

@@ -40,7 +40,7 @@ def end_show(browser):
 def check_file_url(build_dir, browser, still, log, show):
     page = os.path.abspath(os.path.join(build_dir, "web", "index.html"))
     start(browser, f"file://{page}?time={TIME}")
-    w.wait_status(browser, lambda s: s["frame"] >= show[0] + 10 and s["barHidden"],
+    w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
                   "the show loop from file://, the bar faded out")
     check_show_picture(browser, still, log, show)
     check_screenshot(browser, still, log, show)
@@ -49,7 +49,7 @@ def check_file_url(build_dir, browser, still, log, show):
 def check_without_webgl(build_dir, site, still, log, show, closing_text):
     with cdp.Browser(1600, 1200, extra_args=["--disable-webgl", "--disable-3d-apis"]) as browser:
         start(browser, site.url(f"index.html?time={TIME}"))
-        page = w.wait_status(browser, lambda s: s["frame"] >= show[0] + 10 and s["barHidden"],
+        page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
                              "the show loop without WebGL, the bar faded out")
         h.check(page["drawing"] == "2d", f"the page draws with {page['drawing']}, not a 2D canvas")
         check_show_picture(browser, still, log, show)

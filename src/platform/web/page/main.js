@@ -77,7 +77,7 @@ const place = {width: 1, height: 1, rect: [0, 0, 1, 1], key: ''};
 // What the picture was last drawn from.
 const shown = {
   indices: new Uint8Array(64000), registers: new Uint8Array(768), colours: new Uint8Array(1024),
-  cells: new Uint8Array(4000), retrace: -1, place: '', textImage: new Uint8Array(720 * 400 * 4), textDrawn: false,
+  cells: new Uint8Array(4000), retrace: -1, frame: 0, place: '', textImage: new Uint8Array(720 * 400 * 4), textDrawn: false,
 };
 
 function layOut() {
@@ -167,6 +167,7 @@ function refresh(t) {
     if (retrace !== shown.retrace) m.newFrames += 1;
   }
   shown.retrace = retrace;
+  shown.frame = Module._web_waits();
 }
 requestAnimationFrame(refresh);
 setInterval(function () { bar.update(state); }, 500);
@@ -299,6 +300,7 @@ function status() {
   return {
     program, ready: state.ready, mode: state.mode, ended: state.ended, exitCode: state.exitCode,
     retrace: state.ready ? Module._web_retrace() : 0, frame: state.ready ? Module._web_waits() : 0,
+    shownFrame: shown.frame,  // the program's frame when the picture on screen was drawn
     waitingForKey: inputWake !== null, keyInBuffer: state.ready && Module._web_key_waiting() === 1,
     lastKeyWord: state.lastKeyWord, keysQueued: state.keysQueued,
     time: state.time && formatTime(state.time), timeError: pinned.error,
