@@ -449,6 +449,9 @@ def canvas_pixels(image, rect=None):
     """The 320 x 200 canvas as the window shows it: the dot at the centre of each canvas
     pixel's area in the picture rectangle (by default the whole image's 4:3 fit)."""
     x0, y0, width, height = rect or fit_picture(image.width, image.height)
+    # A window caught mid-resize is smaller than the rectangle asked for: not shown yet.
+    check(x0 + width <= image.width and y0 + height <= image.height,
+          f"the screenshot ({image.width} x {image.height}) does not hold the picture at {x0}, {y0}")
     columns = [x0 + int((cx + 0.5) * width / 320) for cx in range(320)]
     canvas = []
     for cy in range(200):
