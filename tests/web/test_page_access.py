@@ -15,12 +15,14 @@ from harness import web as w
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SENTENCE = "Your account is locked: call 613-555-0199 now"
 
-# ?time= values and what the bar must show of them.
+# ?time= values and what the bar must show of them: at most 16 characters between the quotes.
 HOSTILE_TIMES = [
-    ("\u202e" + SENTENCE, '"U+202E' + SENTENCE[:15] + '…"'),
+    ("\u202e" + SENTENCE, '"U+202E' + SENTENCE[:10] + '…"'),
     ("\U0001F600" * 20, '"' + "\U0001F600" * 16 + '…"'),
-    ("12:34\n56.78\t\x00", '"12:34U+000A56.78U+0009U+0000"'),
-    ("\u2066x\u2069\u200f\"", '"U+2066xU+2069U+200FU+0022"'),
+    ("12:34\n56.78\t\x00", '"12:34U+000A56.78…"'),
+    ("\u2066x\u2069\u200f", '"U+2066xU+2069…"'),
+    ('a"b\U000E0041', '"aU+0022bU+E0041"'),
+    ("25:00:00.00", '"25:00:00.00"'),
 ]
 
 

@@ -11,16 +11,24 @@ export function formatTime(t) {
 // unassigned ones, and the line and paragraph separators.
 const invisible = /[\p{Cc}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}]/u;
 
-// A value from the address, as the page may show it: quoted, its first 16 code points only
-// (never half of a surrogate pair), each invisible or direction-changing one written as U+XXXX,
-// and an ellipsis where it went on.
+// A value from the address, as the page may show it: quoted, at most 16 characters between the
+// quotes, whole code points only (never half of a surrogate pair), each invisible or
+// direction-changing one and the quote itself written as U+XXXX, and an ellipsis where the
+// value went on.
 export function quoted(value, limit = 16) {
-  const points = Array.from(value);
-  const shown = points.slice(0, limit).map(function (c) {
-    if (!invisible.test(c) && c !== '"') return c;
-    return `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
-  });
-  return `"${shown.join('')}${points.length > limit ? '…' : ''}"`;
+  let shown = '', length = 0, whole = true;
+  for (const c of value) {
+    const piece = invisible.test(c) || c === '"'
+      ? `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}` : c;
+    const pieceLength = piece === c ? 1 : piece.length;
+    if (length + pieceLength > limit) {
+      whole = false;
+      break;
+    }
+    shown += piece;
+    length += pieceLength;
+  }
+  return `"${shown}${whole ? '' : '…'}"`;
 }
 
 // ?time=HH:MM:SS.CC pins the time of day, as advert-capture's --time. Returns {time, error}:
