@@ -10,6 +10,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "pictures/errors.h"
 
 namespace pictures {
@@ -19,11 +22,13 @@ namespace {
 // 80 KB, so a file (or its unzipped contents) larger than this is no console font.
 constexpr std::size_t largest_font_bytes = 1 << 20;
 
-std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+std::vector<std::uint8_t> read_whole_file(const std::string& path, bool name_package) {
     gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        throw FileError("cannot read the console font " + shown(path) +
-                           " (install the Debian package console-setup-linux, or give --font FILE)");
+    if (!file) {
+        const int error = errno;
+        throw FileError("cannot read the console font " + shown(path) + ": " + (error ? std::strerror(error) : "cannot open it") +
+                           (name_package ? " (install the Debian package console-setup-linux, or give --font FILE)" : ""));
+    }
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[16384];
     int count = 0;
@@ -125,8 +130,9 @@ const std::uint8_t* ConsoleFont::glyph(std::uint32_t code) const {
     return &glyphs[index * std::size_t(row_bytes * height)];
 }
 
-ConsoleFont load_console_font(const std::string& path) {
-    const std::vector<std::uint8_t> data = read_whole_file(path);
+ConsoleFont load_console_font(const std::string& path, bool name_package) {
+    errno = 0;
+    const std::vector<std::uint8_t> data = read_whole_file(path, name_package);
     ConsoleFont font;
     try {
         if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04)

@@ -24,8 +24,9 @@ struct ConsoleFont {
     const std::uint8_t* glyph(std::uint32_t code) const;
 };
 
-// Called when the closing screen is drawn. Reads path (gzipped or not). Throws FileError
-// naming the file and the Debian package that provides the default font.
-ConsoleFont load_console_font(const std::string& path);
+// Called before the closing screen is drawn. Reads path (gzipped or not). Throws FileError
+// naming the file, and with name_package the Debian package that provides the default font
+// (not when the user named the font).
+ConsoleFont load_console_font(const std::string& path, bool name_package = true);
 
 }  // namespace pictures

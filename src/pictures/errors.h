@@ -11,11 +11,13 @@ struct FileError : std::runtime_error {
     explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A user's text as a message shows it: control characters as \n, \t or \xHH, so that the
-// message stays on one line, and anything longer than 60 characters shortened in the middle.
+// A user's text as a message shows it: control characters as \n, \t or \xHH, bytes that are
+// not UTF-8 as \xHH, C1 controls and the characters that reorder or hide text (U+202E...)
+// as \uHHHH, so that the message stays one honest line, and anything longer than 60 bytes
+// shortened in the middle.
 std::string shown(const std::string& text);
 
-// Called by a program on every message before printing it: control characters escaped as above.
+// Called by a program on every message before printing it: escaped as above.
 std::string one_line(const std::string& message);
 
 }  // namespace pictures

@@ -9,22 +9,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace pictures::interruption {
 namespace {
 
-constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process, but SIGXFSZ (ignored, see install()),
+// SIGKILL and SIGSTOP (which no handler sees), and the real-time signals added at install().
+// The ones a fault raises are handled only where no one else (a sanitizer) already does.
+constexpr int asynchronous[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGXCPU, SIGPOLL, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
+constexpr int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 std::vector<std::string> temporary_files;
 bool stderr_is_terminal = false;
 const char* program_name = "";
+const char* names[NSIG] = {};  // filled by install(), read by the handler
+
+bool is_fault(int signal_number) {
+    for (int fault : faults)
+        if (fault == signal_number) return true;
+    return false;
+}
 
 sigset_t handled_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : handled) sigaddset(&set, signal_number);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (names[signal_number]) sigaddset(&set, signal_number);
     return set;
 }
 
@@ -39,7 +53,7 @@ void on_signal(int signal_number) {
         if (stderr_is_terminal) write_text("\r\033[K");  // over the progress line or the ^C
         write_text(program_name);
         write_text(": stopped by ");
-        write_text(signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
+        write_text(names[signal_number]);
         write_text("; temporary files removed\n");
     }
     // The handler was reset to the default on entry: unblocked, the signal ends the process.
@@ -56,16 +70,33 @@ void on_signal(int signal_number) {
 void install(const char* program) {
     program_name = program;
     stderr_is_terminal = isatty(STDERR_FILENO) == 1;
+    static char real_time_names[NSIG][16];
+    std::vector<int> chosen;
+    for (int signal_number : asynchronous) chosen.push_back(signal_number);
+    for (int signal_number : faults) chosen.push_back(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) chosen.push_back(signal_number);
+    std::vector<int> installed;
+    for (int signal_number : chosen) {
+        // A signal the caller ignores (nohup, a background job's SIGINT) stays ignored; a
+        // fault someone else handles stays theirs.
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        if (is_fault(signal_number) && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) continue;
+        if (const char* name = sigabbrev_np(signal_number)) {
+            std::snprintf(real_time_names[signal_number], sizeof real_time_names[signal_number], "SIG%s", name);
+        } else {
+            std::snprintf(real_time_names[signal_number], sizeof real_time_names[signal_number], "SIGRTMIN+%d",
+                          signal_number - SIGRTMIN);
+        }
+        names[signal_number] = real_time_names[signal_number];
+        installed.push_back(signal_number);
+    }
     struct sigaction action {};
     action.sa_handler = on_signal;
     action.sa_mask = handled_set();
     action.sa_flags = SA_RESETHAND;
-    for (int signal_number : handled) {
-        // A signal the caller ignores (nohup, a background job's SIGINT) stays ignored.
-        struct sigaction previous {};
-        sigaction(signal_number, nullptr, &previous);
-        if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
-    }
+    for (int signal_number : installed) sigaction(signal_number, &action, nullptr);
+    // A file over the size limit (ulimit -f) is then a write error with its own message.
     signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -9,10 +9,13 @@
 namespace pictures::interruption {
 
 // Called by main before any output is made, with the program's name for the message. From
-// then on SIGINT, SIGTERM and SIGHUP remove every temporary file, print one line on stderr
-// ("PROGRAM: stopped by SIGINT; temporary files removed") and end the process by the same
-// signal (the shell's 128 + N); SIGPIPE does the same without the line, as a filter does.
-// SIGXFSZ is ignored, so that a file over the size limit is a write error with its own message.
+// then on every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, a crash's SIGSEGV...) removes
+// every temporary file, prints one line on stderr ("PROGRAM: stopped by SIGINT; temporary
+// files removed") and ends the process by the same signal (the shell's 128 + N); SIGPIPE does
+// the same without the line, as a filter does. A signal ignored when the program starts stays
+// ignored. SIGXFSZ is ignored, so that a file over the size limit is a write error with its
+// own message.
 void install(const char* program);
 
 // Called by OutputFile: mkstemp on name_template, the file recorded for removal in the same

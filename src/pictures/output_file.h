@@ -40,6 +40,10 @@ public:
     // Opens the temporary file, or the file itself when it is written straight into, and
     // returns the stream for the writers. Throws FileError.
     std::FILE* open();
+    // Written straight into (no temporary file, no rename), and so perhaps not seekable.
+    bool straight() const { return straight_; }
+    // The file open() made, for a library that opens files by name; empty when straight.
+    const std::string& temporary() const { return temporary_; }
     // The open stream; nullptr before open() and once closed.
     std::FILE* stream() { return stream_; }
     // Flushes and closes the stream, throwing FileError on a write error.

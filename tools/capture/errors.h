@@ -8,7 +8,9 @@
 
 namespace capture {
 
-// Thrown while the command line is read; main prints it with a pointer to --help, exit 2.
+// A mistake in the command line, found while it is read or once the run it describes is
+// measured (a frame that run does not have), always before anything is written; main prints
+// it with a pointer to --help, exit 2.
 struct UsageError : std::runtime_error {
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };

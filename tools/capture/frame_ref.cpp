@@ -71,9 +71,9 @@ std::uint64_t resolve_frame(const FrameRef& ref, const RunShape& shape, const st
     if (ref.anchor == FrameRef::Anchor::show) frame += std::int64_t(shape.show_frame);
     if (ref.anchor == FrameRef::Anchor::last) frame += std::int64_t(shape.last_frame);
     if (shape.last_frame == 0)
-        throw CaptureError(option + ": this run ends before its first retrace, so it has no frame " + shown(ref.text));
+        throw UsageError(option + ": this run ends before its first retrace, so it has no frame " + shown(ref.text));
     if (frame < 1 || std::uint64_t(frame) > shape.last_frame)
-        throw CaptureError(option + ": frame " + shown(ref.text) + (ref.anchor == FrameRef::Anchor::number ? "" : " (" + std::to_string(frame) + ")") +
+        throw UsageError(option + ": frame " + shown(ref.text) + (ref.anchor == FrameRef::Anchor::number ? "" : " (" + std::to_string(frame) + ")") +
                            " is outside this run, which has frames 1.." + std::to_string(shape.last_frame));
     return std::uint64_t(frame);
 }

@@ -19,7 +19,8 @@ struct FrameRef {
 // Called by the option parser; option names the option for the message. Throws UsageError.
 FrameRef parse_frame_ref(const std::string& text, const std::string& option);
 
-// Called once the run is measured. Throws CaptureError when the frame lies outside 1..last.
+// Called once the run is measured. Throws UsageError when the frame lies outside 1..last: the
+// command line asked for a frame the run it describes does not have.
 std::uint64_t resolve_frame(const FrameRef& ref, const RunShape& shape, const std::string& option);
 
 // Called by the option parser for plain counts (--esc-frame, --gif-step): decimal digits

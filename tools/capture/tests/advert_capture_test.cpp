@@ -132,7 +132,7 @@ TEST(AdvertCapture, IntroPresetRunsFromBlackThroughThePause) {
 TEST(AdvertCapture, CyclePresetNeedsTheShowLoopToRunThatLong) {
     ScratchFolder folder;
     const ToolResult early = run_tool({"--esc-frame", "696", "--gif-preset", "cycle", "--gif", "c.gif"}, folder.path());
-    EXPECT_EQ(early.exit_code, 1);
+    EXPECT_EQ(early.exit_code, 2) << "a mistake of the command line";
     EXPECT_NE(early.standard_error.find("give --esc-frame 697 or later"), std::string::npos) << early.standard_error;
     EXPECT_TRUE(folder.names().empty());
     EXPECT_EQ(run_tool({"--esc-frame", "697", "--gif-preset", "cycle", "--gif", "c.gif"}, folder.path()).exit_code, 0);

@@ -60,7 +60,7 @@ TEST(FrameRef, NumbersAndLandmarksResolveAgainstTheRun) {
     }
     for (const char* outside : {"893", "show+700", "show-193", "last+1"})
         EXPECT_THROW(capture::resolve_frame(capture::parse_frame_ref(outside, "--still"), shape, "--still"),
-                     capture::CaptureError)
+                     UsageError)
             << outside;
     for (const char* malformed : {"0", "", "-3", "show+", "show*2", "shows", "last+-1", "1.5", "12345678901"})
         EXPECT_THROW(capture::parse_frame_ref(malformed, "--still"), UsageError) << malformed;
