@@ -84,14 +84,19 @@ def check_signals_remove_temporary_files(capture):
 
 
 def check_memory_stays_flat(capture):
-    """About 1,600 different GIF pictures (100 MB if they were kept) within 48 MB of address
-    space."""
+    """About 1,600 different GIF pictures (100 MB if they were kept) within 48 MB of memory
+    (the largest resident set: the video libraries the tool links map much address space that
+    it never touches)."""
     with tempfile.TemporaryDirectory() as folder:
-        run = subprocess.run(["prlimit", f"--as={48 << 20}", capture, "--esc-frame", "3000",
-                              "--gif", "long.gif", "--from", "1", "--to", "last", "--gif-step", "1",
-                              "--still", "last:last.png", "--scale", "4:3"],
-                             cwd=folder, capture_output=True, timeout=h.TIMEOUT)
-        h.check(run.returncode == 0, f"exit {run.returncode}: {run.stderr[-200:]!r}")
+        process = subprocess.Popen([capture, "--esc-frame", "3000",
+                                    "--gif", "long.gif", "--from", "1", "--to", "last", "--gif-step", "1",
+                                    "--still", "last:last.png", "--scale", "4:3"],
+                                   cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        error = process.stderr.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        h.check(process.returncode == 0, f"exit {process.returncode}: {error[-200:]!r}")
+        h.check(usage.ru_maxrss < 48 << 10, f"{usage.ru_maxrss} KB resident at most")
         h.check(gif_picture_count(os.path.join(folder, "long.gif")) > 1500, "too few pictures")
 
 
