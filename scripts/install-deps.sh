@@ -13,6 +13,9 @@ run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev               # the window and keyboard; X errors as ways out
   libpng-dev libgif-dev                # the capture tool's pictures, and the icons made with it
+  libavformat-dev libavcodec-dev       # its videos (VP9, H.264 and FFV1 through libavcodec)
+  libswscale-dev libavutil-dev
+  libwebp-dev                          # its animated WebP, and the tests' WebP decoder
 )
 test_packages=(
   python3
