@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures in docs/ (`make docs-pictures`), each by the tool or test harness of the
 # target it shows:
-#   headless  advert-capture's stills, GIF and closing screens, and the build's icons: fixed
+#   headless  advert-capture's stills, animated WebP and closing screens, and the build's icons: fixed
 #             headless runs, so the same command gives the same bytes
 #   window    the window letterboxed and in fullscreen, under Xvfb with a window manager
 #   dos       DOSBox's own screenshots of ADVERT.COM, built here with the time of day pinned
@@ -25,7 +25,7 @@ headless() {
   "$capture" --program tiletest --time "$time" --still show:docs/tiletest.png --scale 4:3
   "$capture" --program advert --time "$time" \
     --still show:docs/show-loop.png --scale 4:3 \
-    --gif-preset cycle --gif-step 4 --gif-scale 4:3 --gif docs/show-loop-cycle.gif \
+    --webp-preset cycle --webp-step 4 --webp docs/show-loop-cycle.webp \
     --closing-png docs/closing-screen.png --closing-text docs/closing-screen.txt
   # The closing screen on a console that was light gray behind the cursor: the background stays.
   "$capture" --program advert --time "$time" --console-attribute 70 \
@@ -34,7 +34,7 @@ headless() {
   for size in 256 48 16; do
     cp "$build/packaging/icons/org.corvisham.Advert-$size.png" "docs/icon-$size.png"
   done
-  made+=(docs/tiletest.png docs/show-loop.png docs/show-loop-cycle.gif docs/closing-screen.png
+  made+=(docs/tiletest.png docs/show-loop.png docs/show-loop-cycle.webp docs/closing-screen.png
          docs/closing-screen-light.png docs/closing-screen.txt docs/icon-256.png docs/icon-48.png
          docs/icon-16.png)
 }
