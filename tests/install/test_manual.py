@@ -169,6 +169,9 @@ class Probe:
             "--gif-step": ["--gif", f"{self.missing}/run.gif", "--gif-preset", "cycle"],
             "--gif-scale": ["--gif", f"{self.missing}/run.gif", "--gif-preset", "cycle"],
             "--closing-scale": ["--closing-png", f"{self.missing}/closing.png"],
+            "--video-scale": ["--video", f"{self.missing}/run.mkv"],
+            "--webp-step": ["--webp", f"{self.missing}/run.webp"],
+            "--webp-scale": ["--webp", f"{self.missing}/run.webp"],
         }
 
     def accepts(self, *args):

@@ -391,7 +391,8 @@ Outputs (any number of them in one run):
   --webp-to FRAME          the WebP's last frame (default last)
   --webp-preset NAME       instead of --webp-from and --webp-to (advert only): cycle or intro
   --webp-step N            one picture per N frames (1..1000, default 1), as --gif-step
-  --webp-scale N|4:3|WxH   the picture size, as --video-scale (default 4:3, 640 x 480)
+  --webp-scale N|4:3|WxH   the picture size, as --video-scale: N times 320 x 200 (1..12),
+                           4:3 for 640 x 480 (default), or WxH
   --palette-log FILE       the 256 registers at every frame, one line a frame (see below)
   --closing-png FILE.png   advert's closing text screen, in the 16 VGA text colours,
                            80 x 25 cells of 9 x 16 pixels (720 x 400)
