@@ -24,7 +24,7 @@
 #include "palette/rotation.h"
 #include "advert/advert.h"
 #include "platform/headless/headless.h"
-#include "platform/pc/frame.h"
+#include "platform/host/frame.h"
 #include "platform/window/picture_scale.h"
 #include "support/draw_count.h"
 
@@ -148,7 +148,7 @@ void convert_frame(benchmark::State& state) {
     advert::build_picture();
     palette::fade_in_palette();
     for (auto _ : state) {
-        platform::pc::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
+        platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
                                              frame_pixels);
         benchmark::ClobberMemory();
     }
@@ -172,7 +172,7 @@ void scale_frame(benchmark::State& state) {
     enter_graphics();
     advert::build_picture();
     palette::fade_in_palette();
-    platform::pc::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
+    platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers,
                                          frame_pixels);
     for (auto _ : state) {
         platform::window::scale_picture(frame_pixels, platform::frame_width, scale_columns, scale_rows,

@@ -2,7 +2,7 @@
 # the host build (CMakeLists.txt) and the web page's emscripten build (src/platform/web).
 #
 # Defines CORE_<module> (each module's sources, from src/modules.mk), <program>_MODULES, and
-# the libraries video_access_pc, system and platform_pc.
+# the libraries video_access_pc, system, platform_pc and platform_host.
 
 set(CORVISHAM_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 cmake_path(NORMAL_PATH CORVISHAM_SOURCE_DIR)
@@ -58,9 +58,13 @@ endforeach()
 target_include_directories(system BEFORE PRIVATE ${no_sdl_dir})
 
 # ---- The emulated PC shared by every backend ----------------------------------------------
-add_library(platform_pc STATIC
-  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/pc.cpp
-  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/frame.cpp
-  ${CORVISHAM_SOURCE_DIR}/src/platform/pc/keymap.cpp)
+add_library(platform_pc STATIC ${CORVISHAM_SOURCE_DIR}/src/platform/pc/pc.cpp)
 target_include_directories(platform_pc PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
 target_link_libraries(platform_pc PUBLIC video_access_pc)
+
+# ---- The hosts' helpers beside it: a frame in 8-bit RGB, keys to BIOS words ----------------
+add_library(platform_host STATIC
+  ${CORVISHAM_SOURCE_DIR}/src/platform/host/frame.cpp
+  ${CORVISHAM_SOURCE_DIR}/src/platform/host/keymap.cpp)
+target_include_directories(platform_host PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+target_link_libraries(platform_host PUBLIC video_access_pc)

@@ -1,7 +1,7 @@
 // How the VGA shows a mode 0x13 frame: its size and the DAC's 6-bit levels in 8 bits.
 //
 // Public to the backends and to the tools that turn frames into pictures; the conversion of a
-// whole frame stays with the backends (pc/frame.h).
+// whole frame stays with the backends (host/frame.h).
 #pragma once
 
 #include <cstdint>

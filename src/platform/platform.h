@@ -16,11 +16,15 @@
 //   run_program                       unix/         headless/     web/      dos/
 //                                     (its video: window/)
 //   key_available, read_key           pc/, from the keyboard buffer that    dos/
-//                                     the backend fills                     (int 16h)
+//                                     the backend fills (host/keymap: keys  (int 16h)
+//                                     to BIOS words)
 //   clear_screen, set_text_colour,    pc/: the BIOS teletype onto the       dos/
 //   write_text, end_line              picture in graphics mode, else the    (int 10h)
-//                                     console: terminal/ with window,
-//                                     pc/text_console with the others
+//                                     console (pc/console.h): terminal/
+//                                     with window, pc/text_console with
+//                                     the others
+// What DOS and the emulated PC do alike (the key bytes, Ctrl-Break, the two video modes) is
+// written once, in pc/behaviour.h.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
 #include "platform/pc/pc.h"
 
 namespace {
 
 namespace pc = platform::pc;
+namespace host = platform::host;
 
 // Every byte the buffer gives without waiting.
 std::string drain() {
@@ -63,8 +64,8 @@ TEST(KeyboardBuffer, AWordWithoutCharacterTakesOnePlaceAndReadsAsTwoBytes) {
 
 // The words of an IBM PC BIOS (int 16h, function 0) for a US keyboard.
 TEST(BiosWordOfKey, TheWordsThePcBiosQueues) {
-    using pc::KeyModifiers;
-    namespace usage = pc::usage;
+    using host::KeyModifiers;
+    namespace usage = host::usage;
     const KeyModifiers none{};
     const KeyModifiers shift{.shift = true};
     const KeyModifiers ctrl{.ctrl = true};
@@ -127,8 +128,8 @@ TEST(BiosWordOfKey, TheWordsThePcBiosQueues) {
         {"a modifier alone (left Ctrl)", 0xE0, ctrl, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pc::bios_word_of_key(c.key, c.modifiers, c.layout_letter), c.word)
-            << c.what << ": 0x" << std::hex << pc::bios_word_of_key(c.key, c.modifiers, c.layout_letter);
+        EXPECT_EQ(host::bios_word_of_key(c.key, c.modifiers, c.layout_letter), c.word)
+            << c.what << ": 0x" << std::hex << host::bios_word_of_key(c.key, c.modifiers, c.layout_letter);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace platform::pc;
+using namespace platform::host;
 using namespace platform::window;
 
 TEST(RetraceClock, FramesAreExactly359200DotsOf25175MHz) {

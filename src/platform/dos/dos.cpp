@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/dos/ticks.h"
+#include "platform/pc/behaviour.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -95,8 +96,7 @@ std::uint32_t here(void (*handler)()) {
 struct State {
     std::uint8_t mode = 3;               // the video mode this program last set
     std::uint8_t attribute = 0x07;       // console colours, background << 4 | foreground
-    bool scan_pending = false;           // read_key owes the scan code of a key with none
-    std::uint8_t pending_scan = 0;
+    pc::KeyBytes key_bytes;              // the scan code read_key owes, of a key with none
     bool vectors_taken = false;
     std::uint32_t old_break_vector = 0;  // int 1Bh
     std::uint32_t old_control_c_vector = 0;  // int 23h
@@ -142,7 +142,7 @@ std::uint16_t bios_read_key() {
 
 void empty_keyboard() {
     while (bios_key_waiting()) bios_read_key();
-    state.scan_pending = false;
+    state.key_bytes.scan_pending = false;
 }
 
 // Sleeps until the next interrupt: the timer's 18.2 Hz at the latest, or a key.
@@ -188,7 +188,7 @@ void next_row(std::uint8_t row) {
     set_cursor(row, 0);
 }
 
-void put_text(const char* text) {
+void console_put_text(const char* text) {
     std::uint8_t row, column;
     get_cursor(row, column);
     for (const char* p = text; *p; ++p) {
@@ -206,7 +206,7 @@ void put_text(const char* text) {
     }
 }
 
-void line_break() {
+void console_put_line_break() {
     std::uint8_t row, column;
     get_cursor(row, column);
     next_row(row);
@@ -223,31 +223,44 @@ void teletype(char character) {
 // Text onto the screen in the current mode: the teletype on the graphics screen, the console
 // in text mode. No Ctrl-Break check. Kept out of line: one copy serves write_text and the
 // Ctrl-Break echo, and the program is smaller for it.
-[[gnu::noinline]] void show_text(const char* text) {
+[[gnu::noinline]] void put_text(const char* text) {
     if (in_graphics_mode()) {
         for (const char* p = text; *p; ++p) teletype(*p);
     } else {
-        put_text(text);
+        console_put_text(text);
     }
 }
 
-void show_line_break() {
+[[gnu::always_inline]] inline void put_line_break() {
     if (in_graphics_mode()) {
         teletype('\r');
         teletype('\n');
     } else {
-        line_break();
+        console_put_line_break();
     }
 }
 
-void act_on_break() {
-    if (!dos_break_flag) return;
-    dos_break_flag = 0;
-    empty_keyboard();
-    show_text("^C");
-    show_line_break();
-    exit_process(255);
-}
+// The PC as behaviour.h's rules take it.
+struct Dos {
+    static bool take_break() {
+        if (!dos_break_flag) return false;
+        dos_break_flag = 0;
+        return true;
+    }
+    static void empty_keyboard() { platform::empty_keyboard(); }
+    static void put_text(const char* text) { platform::put_text(text); }
+    static void put_line_break() { platform::put_line_break(); }
+    static bool take_byte(std::uint8_t& byte) {
+        return state.key_bytes.next(
+            [](std::uint16_t& key) {
+                if (!bios_key_waiting()) return false;
+                key = bios_read_key();
+                return true;
+            },
+            byte);
+    }
+    static void wait_for_key() { halt(); }
+};
 
 // ---- Timer chip ---------------------------------------------------------------------------
 // Channel 0 of the 8253/8254 runs at 1,193,182 Hz; the BIOS programs it in mode 3, in which
@@ -274,7 +287,7 @@ std::uint16_t timer_count() {
 // ---- The seam -----------------------------------------------------------------------------
 
 void set_video_mode(std::uint8_t mode) {
-    if (mode != 0x13 && mode != 3) return;
+    if (!pc::is_program_mode(mode)) return;
     Registers r;
     r.ax = mode;
     call<0x10>(r);
@@ -292,26 +305,9 @@ void wait_retrace_end() {
     }
 }
 
-bool key_available() { return state.scan_pending || bios_key_waiting(); }
+bool key_available() { return state.key_bytes.owed() || bios_key_waiting(); }
 
-std::uint8_t read_key() {
-    for (;;) {
-        act_on_break();
-        if (state.scan_pending) {
-            state.scan_pending = false;
-            return state.pending_scan;
-        }
-        if (bios_key_waiting()) {
-            const std::uint16_t key = bios_read_key();
-            if (low(key) == 0) {
-                state.scan_pending = true;
-                state.pending_scan = high(key);
-            }
-            return low(key);
-        }
-        halt();
-    }
-}
+std::uint8_t read_key() { return pc::read_key<Dos>(); }
 
 void clear_screen() {
     scroll_up(0);
@@ -322,15 +318,9 @@ void set_text_colour(std::uint8_t colour) {
     state.attribute = std::uint8_t((state.attribute & 0xF0) | (colour & 0x0F));
 }
 
-void write_text(const char* text) {
-    show_text(text);
-    act_on_break();
-}
+void write_text(const char* text) { pc::write_text<Dos>(text); }
 
-void end_line() {
-    show_line_break();
-    act_on_break();
-}
+void end_line() { pc::end_line<Dos>(); }
 
 void delay(std::uint32_t delay_ms) {
     // Counted in timer clocks as the count falls; the BIOS tick count bounds the wait, in

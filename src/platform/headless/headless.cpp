@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/pc/behaviour.h"
 #include "platform/pc/pc.h"
 
 namespace platform {
@@ -30,7 +31,6 @@ struct HeadlessState {
     std::size_t next_key = 0;            // keys before it have been delivered
     std::uint64_t frame = 0;
     std::uint64_t delayed_ms = 0;
-    std::uint8_t mode = 3;
     std::jmp_buf exit_point;
     int exit_code = 0;
     bool running = false;
@@ -90,7 +90,6 @@ void reset(const Options& options) {
     state.next_key = 0;
     state.frame = 0;
     state.delayed_ms = 0;
-    state.mode = 3;
     state.exit_code = 0;
     pc::text_console::reset(options.console_attribute);
 }
@@ -100,7 +99,7 @@ void set_observer(Observer observer) { state.observer = std::move(observer); }
 int run(ProgramEntry entry) {
     state.running = true;
     if (setjmp(state.exit_point) == 0) {
-        pc::console::start();
+        console::start();
         deliver_due_keys();
         entry();
         state.exit_code = 0;  // an entry that returns ends like exit_process(0)
@@ -111,7 +110,7 @@ int run(ProgramEntry entry) {
 
 std::uint64_t frame() { return state.frame; }
 std::uint64_t delayed_ms() { return state.delayed_ms; }
-std::uint8_t video_mode() { return state.mode; }
+std::uint8_t video_mode() { return pc::video_mode(); }
 const TextCell* text_screen() { return pc::text_console::cells(); }
 int cursor_row() { return pc::text_console::cursor_row(); }
 int cursor_column() { return pc::text_console::cursor_column(); }
@@ -122,8 +121,7 @@ std::uint8_t text_foreground() { return pc::text_console::attribute() & 0x0F; }
 // ---- The seam, as the headless machine provides it ----------------------------------------
 
 void set_video_mode(std::uint8_t mode) {
-    if (mode != 0x13 && mode != 3) return;
-    headless::state.mode = mode;
+    if (!pc::is_program_mode(mode)) return;
     pc::note_video_mode(mode);
     if (headless::state.observer.on_video_mode) headless::state.observer.on_video_mode(mode);
 }

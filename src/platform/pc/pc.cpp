@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/frame_format.h"
+#include "platform/pc/behaviour.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -21,21 +22,22 @@ struct KeyboardState {
     std::uint16_t ring[keyboard_buffer_keys + 1] = {};
     int head = 0;  // next word to read
     int tail = 0;  // next free slot
-    bool scan_pending = false;
-    std::uint8_t pending_scan = 0;
+    KeyBytes bytes;
 };
 
 KeyboardState keyboard;
 std::atomic<bool> break_flag{false};
-std::atomic<std::uint8_t> current_mode{3};
+std::atomic<std::uint8_t> current_mode{text_mode};
 
 // BIOS teletype in mode 0x13: 8 x 8 character cells, 40 x 25 of them, drawn in colour 15.
-struct Teletype {
+namespace teletype {
+
+struct Cursor {
     int column = 0;
     int row = 0;
 };
-Teletype teletype;
-constexpr std::uint8_t teletype_colour = 15;
+Cursor cursor;
+constexpr std::uint8_t colour = 15;
 
 // The two glyphs of the VGA's 8 x 8 ROM font that the system can ever print in graphics
 // mode ("^C"); other characters advance the cursor and draw nothing.
@@ -48,22 +50,62 @@ constexpr Glyph8x8 rom_glyphs[] = {
     {'C', {0x3C, 0x66, 0xC0, 0xC0, 0xC0, 0x66, 0x3C, 0x00}},
 };
 
-void teletype_line_break() {
-    teletype.column = 0;
-    if (teletype.row < 24) ++teletype.row;
+void put_line_break() {
+    cursor.column = 0;
+    if (cursor.row < 24) ++cursor.row;
 }
 
-void teletype_put(char ch) {
-    for (const Glyph8x8& glyph : rom_glyphs) {
-        if (glyph.character != ch) continue;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                unsigned offset = unsigned((teletype.row * 8 + y) * frame_width + teletype.column * 8 + x);
-                video_memory[offset] = (glyph.rows[y] & (0x80 >> x)) ? teletype_colour : 0;
-            }
+void put_text(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        for (const Glyph8x8& glyph : rom_glyphs) {
+            if (glyph.character != *p) continue;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    unsigned offset = unsigned((cursor.row * 8 + y) * frame_width + cursor.column * 8 + x);
+                    video_memory[offset] = (glyph.rows[y] & (0x80 >> x)) ? colour : 0;
+                }
+        }
+        if (++cursor.column == 40) put_line_break();
     }
-    if (++teletype.column == 40) teletype_line_break();
 }
+
+}  // namespace teletype
+
+void clear_keyboard() {
+    std::lock_guard guard(keyboard.lock);
+    keyboard.head = keyboard.tail = 0;
+    keyboard.bytes.scan_pending = false;
+}
+
+// The emulated PC as behaviour.h's rules take it.
+struct EmulatedPc {
+    static bool take_break() { return break_flag.exchange(false); }
+    static void empty_keyboard() { clear_keyboard(); }
+    static void put_text(const char* text) {
+        if (in_graphics_mode())
+            teletype::put_text(text);
+        else
+            console::put_text(text);
+    }
+    static void put_line_break() {
+        if (in_graphics_mode())
+            teletype::put_line_break();
+        else
+            console::put_line_break();
+    }
+    static bool take_byte(std::uint8_t& byte) {
+        std::lock_guard guard(keyboard.lock);
+        return keyboard.bytes.next(
+            [](std::uint16_t& word) {
+                if (keyboard.head == keyboard.tail) return false;
+                word = keyboard.ring[keyboard.head];
+                keyboard.head = (keyboard.head + 1) % (keyboard_buffer_keys + 1);
+                return true;
+            },
+            byte);
+    }
+    static void wait_for_key() { wait_for_input(); }
+};
 
 }  // namespace
 
@@ -82,50 +124,31 @@ void push_ctrl_break() {
 
 bool key_waiting() {
     std::lock_guard guard(keyboard.lock);
-    return keyboard.scan_pending || keyboard.head != keyboard.tail;
-}
-
-void clear_keyboard() {
-    std::lock_guard guard(keyboard.lock);
-    keyboard.head = keyboard.tail = 0;
-    keyboard.scan_pending = false;
+    return keyboard.bytes.owed() || keyboard.head != keyboard.tail;
 }
 
 void note_video_mode(std::uint8_t mode) {
     current_mode = mode;
-    if (mode == 0x13) {
+    if (mode == graphics_mode) {
         std::memset(video_memory, 0, sizeof video_memory);
         std::memset(dac_registers, 0, sizeof dac_registers);
-        teletype = Teletype{};
+        teletype::cursor = teletype::Cursor{};
     } else {
         console::mode_set_text();
     }
 }
 
-bool in_graphics_mode() { return current_mode == 0x13; }
+std::uint8_t video_mode() { return current_mode; }
+
+bool in_graphics_mode() { return current_mode == graphics_mode; }
 
 bool break_recorded() { return break_flag; }
-
-void act_on_break() {
-    if (!break_flag) return;
-    break_flag = false;
-    clear_keyboard();
-    if (in_graphics_mode()) {
-        teletype_put('^');
-        teletype_put('C');
-        teletype_line_break();
-    } else {
-        console::put_text("^C");
-        console::line_break();
-    }
-    exit_process(255);
-}
 
 void reset() {
     clear_keyboard();
     break_flag = false;
-    current_mode = 3;
-    teletype = Teletype{};
+    current_mode = text_mode;
+    teletype::cursor = teletype::Cursor{};
     std::memset(video_memory, 0, sizeof video_memory);
     std::memset(dac_registers, 0, sizeof dac_registers);
 }
@@ -136,49 +159,14 @@ void reset() {
 
 bool key_available() { return pc::key_waiting(); }
 
-std::uint8_t read_key() {
-    for (;;) {
-        pc::act_on_break();
-        {
-            std::lock_guard guard(pc::keyboard.lock);
-            if (pc::keyboard.scan_pending) {
-                pc::keyboard.scan_pending = false;
-                return pc::keyboard.pending_scan;
-            }
-            if (pc::keyboard.head != pc::keyboard.tail) {
-                std::uint16_t word = pc::keyboard.ring[pc::keyboard.head];
-                pc::keyboard.head = (pc::keyboard.head + 1) % (pc::keyboard_buffer_keys + 1);
-                std::uint8_t character = std::uint8_t(word & 0xFF);
-                if (character == 0) {
-                    pc::keyboard.scan_pending = true;
-                    pc::keyboard.pending_scan = std::uint8_t(word >> 8);
-                }
-                return character;
-            }
-        }
-        pc::wait_for_input();
-    }
-}
+std::uint8_t read_key() { return pc::read_key<pc::EmulatedPc>(); }
 
-void write_text(const char* text) {
-    if (pc::in_graphics_mode()) {
-        for (const char* p = text; *p; ++p) pc::teletype_put(*p);
-    } else {
-        pc::console::put_text(text);
-    }
-    pc::act_on_break();
-}
+void write_text(const char* text) { pc::write_text<pc::EmulatedPc>(text); }
 
-void end_line() {
-    if (pc::in_graphics_mode())
-        pc::teletype_line_break();
-    else
-        pc::console::line_break();
-    pc::act_on_break();
-}
+void end_line() { pc::end_line<pc::EmulatedPc>(); }
 
-void clear_screen() { pc::console::clear(); }
+void clear_screen() { console::clear(); }
 
-void set_text_colour(std::uint8_t colour) { pc::console::set_foreground(colour & 0x0F); }
+void set_text_colour(std::uint8_t colour) { console::set_foreground(colour & 0x0F); }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/console.h"
+
 namespace platform::pc {
 
 // ---- What the video backend provides to this layer ----------------------------------------
@@ -12,19 +14,6 @@ namespace platform::pc {
 // Called by read_key when the keyboard buffer is empty. Blocks until a key or a Ctrl-Break
 // may have arrived (spurious returns are allowed), keeping the display alive meanwhile.
 void wait_for_input();
-
-// ---- What the console backend provides to this layer --------------------------------------
-
-namespace console {
-void start();                     // at program start: note the console's colours
-void stop();                      // at process end: leave the terminal as the user had it
-void clear();                     // blank the screen in the current colours, cursor home
-void set_foreground(std::uint8_t colour);
-void put_text(const char* text);  // characters at the cursor, no Ctrl-Break check
-void line_break();                // carriage return and line feed
-void mode_set_text();             // the BIOS's own clearing of the screen on a switch to mode 3
-void note_interrupt();            // ^C typed in the terminal: its echo left the cursor mid-line
-}  // namespace console
 
 // ---- Keyboard buffer ----------------------------------------------------------------------
 // The BIOS keeps keys as 16-bit words, scan code in the high byte and character code in the
@@ -37,21 +26,20 @@ constexpr int keyboard_buffer_keys = 15;
 void push_key(std::uint16_t bios_word);  // from the keyboard handler; drops when full
 void push_ctrl_break();                  // records the break and queues the key 0, 0
 bool key_waiting();                      // a byte can be read without waiting
-void clear_keyboard();                   // buffer and pending scan code; the break stays recorded
 
 // ---- Video mode ---------------------------------------------------------------------------
 
-// Called by the video backend on every mode switch: zeroes video memory and the registers
-// for mode 0x13, homes the graphics teletype, and clears the text console for mode 3.
+// Called by the video backend on every switch to a mode is_program_mode (behaviour.h)
+// accepts: zeroes video memory and the registers for mode 0x13, homes the graphics
+// teletype, and clears the text console for mode 3.
 void note_video_mode(std::uint8_t mode);
+std::uint8_t video_mode();  // the mode in force: 3 until the program switches
 bool in_graphics_mode();
 
 // ---- Ctrl-Break ---------------------------------------------------------------------------
 
+// Recorded by push_ctrl_break, acted on at key reads and after console writes (behaviour.h).
 bool break_recorded();
-// Acted on at key reads and after console writes: empties the keyboard buffer, writes "^C"
-// and a line break at the cursor and ends the process with exit code 255.
-void act_on_break();
 
 // Reset everything above to the state of a machine just switched on (headless runs).
 void reset();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/pc/pc.h"
+#include "platform/pc/console.h"
 
 namespace platform::pc {
 namespace text_console {
@@ -48,9 +48,11 @@ int cursor_column() { return screen.column; }
 std::uint8_t attribute() { return screen.attribute; }
 
 }  // namespace text_console
+}  // namespace platform::pc
 
-namespace console {
+namespace platform::console {
 
+namespace text_console = pc::text_console;
 using text_console::screen;
 
 // The console's colours are those of the cell under the cursor, without the blink bit.
@@ -74,7 +76,7 @@ void put_text(const char* text) {
     }
 }
 
-void line_break() {
+void put_line_break() {
     screen.column = 0;
     text_console::next_row();
 }
@@ -82,5 +84,4 @@ void line_break() {
 // The BIOS clears text mode 3 with light gray on black; the console's own colours stay.
 void mode_set_text() { text_console::fill(0x07); }
 
-}  // namespace console
-}  // namespace platform::pc
+}  // namespace platform::console

@@ -1,6 +1,6 @@
 // The text console as text-mode memory holds it: 80 x 25 cells of character and attribute.
 //
-// The console backend of the headless machine and of the web page: pc.h's console functions
+// The console backend of the headless machine and of the web page: console.h's functions
 // write into these cells, and the backend shows (or a test reads) them. The terminal
 // backend provides the same functions on a real terminal instead.
 #pragma once

@@ -17,11 +17,11 @@ void lay_out_cells(int columns, int rows, CellLayout& layout) {
         width = full_picture_columns * scale;
         height = 2 * full_picture_rows * scale;
     } else {
-        const pc::PictureRect fit = pc::fit_picture(columns, dots);
+        const host::PictureRect fit = host::fit_picture(columns, dots);
         width = fit.width;
         height = fit.height;
     }
-    layout.picture = pc::PictureRect{(columns - width) / 2, (dots - height) / 2, width, height};
+    layout.picture = host::PictureRect{(columns - width) / 2, (dots - height) / 2, width, height};
     // The canvas pixel under each dot's centre: (i + 1/2) * canvas / picture, rounded down.
     for (int x = 0; x < width; ++x)
         layout.canvas_column[x] = std::uint16_t((2 * x + 1) * frame_width / (2 * width));
@@ -30,7 +30,7 @@ void lay_out_cells(int columns, int rows, CellLayout& layout) {
 }
 
 void fill_cells(const std::uint8_t* canvas, const CellLayout& layout, Cell* cells) {
-    const pc::PictureRect& picture = layout.picture;
+    const host::PictureRect& picture = layout.picture;
     for (int row = 0; row < layout.rows; ++row) {
         Cell* line = cells + row * layout.columns;
         std::uint8_t upper_row[max_columns];

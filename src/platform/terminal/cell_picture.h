@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "platform/frame_format.h"
-#include "platform/pc/picture_fit.h"
+#include "platform/host/picture_fit.h"
 #include "platform/terminal/output_buffer.h"
 
 namespace platform::terminal {
@@ -37,7 +37,7 @@ constexpr Cell make_cell(std::uint8_t upper, std::uint8_t lower) {
 struct CellLayout {
     int columns = 0;                 // the terminal's size used, in cells
     int rows = 0;
-    pc::PictureRect picture{0, 0, 0, 0};  // in columns and dots (half rows) of the terminal
+    host::PictureRect picture{0, 0, 0, 0};  // in columns and dots (half rows) of the terminal
     std::uint16_t canvas_column[max_columns];  // for each of the picture's columns
     std::uint8_t canvas_row[2 * max_rows];     // for each of the picture's dot rows
 };

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/pc/pc.h"
+#include "platform/pc/console.h"
 
-namespace platform::pc::console {
+namespace platform::console {
 namespace {
 
 struct TerminalState {
@@ -89,7 +89,7 @@ void put_text(const char* text) {
     std::fflush(stdout);
 }
 
-void line_break() {
+void put_line_break() {
     std::lock_guard guard(terminal.lock);
     if (!writable()) return;
     // The tty's output processing turns the line feed into carriage return and line feed.
@@ -113,4 +113,4 @@ void mode_set_text() {
     clear();
 }
 
-}  // namespace platform::pc::console
+}  // namespace platform::console

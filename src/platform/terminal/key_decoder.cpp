@@ -3,17 +3,17 @@
 
 #include <initializer_list>
 
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
 
 namespace platform::terminal {
 
-namespace u = pc::usage;
+namespace u = host::usage;
 
 namespace {
 
 struct CharacterKey {
     std::uint16_t usage = 0;  // 0: no key gives this character
-    pc::KeyModifiers modifiers;
+    host::KeyModifiers modifiers;
 };
 
 // The key (and Shift or Ctrl) of a US keyboard that gives each ASCII character, found by
@@ -32,11 +32,11 @@ struct CharacterTable {
                                   u::space, u::enter, u::tab, u::backspace, u::escape})
             usages[count++] = key;
         for (int held = 0; held < 4; ++held) {
-            pc::KeyModifiers modifiers;
+            host::KeyModifiers modifiers;
             modifiers.shift = (held & 1) != 0;
             modifiers.ctrl = (held & 2) != 0;
             for (int i = 0; i < count; ++i) {
-                const std::uint16_t word = pc::bios_word_of_key(usages[i], modifiers, 0);
+                const std::uint16_t word = host::bios_word_of_key(usages[i], modifiers, 0);
                 const int character = word & 0xFF;
                 if (word == 0 || character >= 128 || keys[character].usage) continue;
                 if (character == 0 && word != 0x0300) continue;  // keys without a character
@@ -54,8 +54,8 @@ const CharacterTable& character_table() {
     return table;
 }
 
-void put_key(std::uint16_t usage, pc::KeyModifiers modifiers, DecodedInput& input) {
-    if (std::uint16_t word = pc::bios_word_of_key(usage, modifiers, 0)) input.key(word);
+void put_key(std::uint16_t usage, host::KeyModifiers modifiers, DecodedInput& input) {
+    if (std::uint16_t word = host::bios_word_of_key(usage, modifiers, 0)) input.key(word);
 }
 
 // A character typed, with Alt when an ESC came before it.
@@ -68,8 +68,8 @@ void put_character(std::uint8_t byte, bool alt, DecodedInput& input) {
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-pc::KeyModifiers modifiers_of(int parameter) {
-    pc::KeyModifiers modifiers;
+host::KeyModifiers modifiers_of(int parameter) {
+    host::KeyModifiers modifiers;
     const int bits = parameter > 1 ? parameter - 1 : 0;
     modifiers.shift = (bits & 1) != 0;
     modifiers.alt = (bits & 10) != 0;
@@ -137,13 +137,13 @@ void KeyDecoder::expire(DecodedInput& input) {
 void KeyDecoder::dispatch_csi(std::uint8_t final_byte, DecodedInput& input) {
     if (private_marker_) return;
     const int first = parameter_count_ > 0 ? parameters_[0] : 0;
-    const pc::KeyModifiers modifiers = modifiers_of(parameter_count_ > 1 ? parameters_[1] : 1);
+    const host::KeyModifiers modifiers = modifiers_of(parameter_count_ > 1 ? parameters_[1] : 1);
     if (final_byte == 'n') {
         if (parameter_count_ == 1 && first == 0) input.status_report();
     } else if (final_byte == '~') {
         if (std::uint16_t key = key_of_tilde_number(first)) put_key(key, modifiers, input);
     } else if (final_byte == 'Z') {
-        pc::KeyModifiers shifted;
+        host::KeyModifiers shifted;
         shifted.shift = true;
         put_key(u::tab, shifted, input);
     } else if (std::uint16_t key = key_of_final_letter(final_byte)) {

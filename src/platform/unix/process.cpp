@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/local_time.h"
+#include "platform/pc/behaviour.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/pc/video_arrays.h"
@@ -107,7 +108,7 @@ void shorten_timer_slack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
         int number = 0;
         if (sigwait(&signals, &number) != 0) continue;
         if (number == SIGINT) {
-            pc::console::note_interrupt();
+            console::note_interrupt();
             pc::push_ctrl_break();
             notify_input();
         } else {
@@ -170,7 +171,7 @@ void notify_input() {
 void end_process(int code) {
     state.ending.lock();  // never unlocked: a second caller waits here for the end
     if (state.video && state.video->close) state.video->close();
-    pc::console::stop();
+    console::stop();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);
@@ -187,7 +188,7 @@ void observe_waits(void (*observer)(std::int64_t frame, std::int64_t lateness_ns
 using process::state;
 
 void set_video_mode(std::uint8_t mode) {
-    if (mode != 0x13 && mode != 3) return;
+    if (!pc::is_program_mode(mode)) return;
     pc::note_video_mode(mode);
     // The video shows or hides the picture at its next tick.
     process::hand_over(pc::next_retrace_end_after(process::emulated_ns()));
@@ -225,7 +226,7 @@ int run_program(ProgramEntry entry) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(process::run_signals, signals).detach();
     if (!state.video->open(program_invocation_short_name)) return 1;
-    pc::console::start();
+    console::start();
     state.origin_ns = process::now_ns();
     std::thread(process::run_cpu, entry).detach();
     process::shorten_timer_slack();  // frames shown on time too

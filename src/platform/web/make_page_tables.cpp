@@ -9,11 +9,11 @@
 
 #include "common/phone.h"
 #include "lettering/strips.h"
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
 
 namespace {
 
-namespace usage = platform::pc::usage;
+namespace usage = platform::host::usage;
 
 struct NamedKey {
     const char* code;

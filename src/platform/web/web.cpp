@@ -2,7 +2,8 @@
 //
 // Provides: set_video_mode, wait_retrace_end, delay, time_of_day, exit_process, run_program
 // and pc::wait_for_input. Takes from the shared PC layer (pc/): the keyboard buffer,
-// Ctrl-Break, the teletype, the key mapping and the text console as text-mode memory. Does
+// Ctrl-Break, the teletype and the text console as text-mode memory; and from the hosts'
+// helpers (host/) the key mapping and the picture's place. Does
 // not provide a terminal: the text screen is drawn by the page (page.js) from those cells.
 //
 // One thread. The program runs on the page's main thread; where it waits (a retrace, the
@@ -20,11 +21,12 @@
 
 #include <cstdint>
 
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
+#include "platform/pc/behaviour.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/text_console.h"
 #include "platform/platform.h"
-#include "platform/pc/picture_fit.h"
+#include "platform/host/picture_fit.h"
 #include "platform/pc/retrace_clock.h"
 
 // What the page provides (library.js); the first two sleep through ASYNCIFY.
@@ -68,7 +70,7 @@ void sleep_until_ns(std::int64_t ns) {
 // ---- The seam, as the page provides it ----------------------------------------------------
 
 void set_video_mode(std::uint8_t mode) {
-    if (mode != 0x13 && mode != 3) return;
+    if (!pc::is_program_mode(mode)) return;
     pc::note_video_mode(mode);
     web_video_mode_changed(mode);
 }
@@ -102,14 +104,14 @@ TimeOfDay time_of_day() {
 }
 
 void exit_process(std::uint8_t exit_code) {
-    pc::console::stop();
+    console::stop();
     web_program_ended(exit_code);
     emscripten_force_exit(exit_code);
 }
 
 int run_program(ProgramEntry entry) {
     pc::text_console::reset(0x07);  // a fresh PC's console: light gray on black
-    pc::console::start();
+    console::start();
     web::state.origin_ms = emscripten_get_now();
     entry();
     exit_process(0);
@@ -141,10 +143,10 @@ EMSCRIPTEN_KEEPALIVE double web_wake_ms() { return platform::web::state.wake_ms;
 // A key press: its USB usage, the modifiers (bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num
 // Lock) and the layout's letter for a letter key. Returns the BIOS word it queued, or 0.
 EMSCRIPTEN_KEEPALIVE int web_key(int usage, int modifiers, int letter) {
-    const platform::pc::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
+    const platform::host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                                           (modifiers & 8) != 0, (modifiers & 16) != 0};
     const std::uint16_t word =
-        platform::pc::bios_word_of_key(std::uint16_t(usage), held, char(letter));
+        platform::host::bios_word_of_key(std::uint16_t(usage), held, char(letter));
     if (word == 0) return 0;
     platform::pc::push_key(word);
     return word;
@@ -156,7 +158,7 @@ EMSCRIPTEN_KEEPALIVE int web_key_waiting() { return platform::pc::key_waiting() 
 
 // The picture's place in a drawing buffer of width x height: x, y, width, height.
 EMSCRIPTEN_KEEPALIVE const int* web_picture_rect(int width, int height) {
-    const platform::pc::PictureRect rect = platform::pc::fit_picture(width, height);
+    const platform::host::PictureRect rect = platform::host::fit_picture(width, height);
     int* out = platform::web::state.picture;
     out[0] = rect.x;
     out[1] = rect.y;

@@ -61,7 +61,7 @@ bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
         return false;
     layout.drawable_width = drawable_width;
     layout.drawable_height = drawable_height;
-    layout.picture = pc::fit_picture(drawable_width, drawable_height);
+    layout.picture = host::fit_picture(drawable_width, drawable_height);
     layout.stale = false;
     return true;
 }

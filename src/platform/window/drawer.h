@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/picture_fit.h"
+#include "platform/host/picture_fit.h"
 #include "platform/unix/process.h"
 #include "platform/window/drawing_path.h"
 
@@ -39,7 +39,7 @@ const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool openg
 struct Layout {
     int drawable_width = 0;
     int drawable_height = 0;
-    pc::PictureRect picture{0, 0, 0, 0};
+    host::PictureRect picture{0, 0, 0, 0};
     bool stale = true;  // invalidated: lay out again whatever the size
 };
 

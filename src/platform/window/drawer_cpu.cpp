@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/pc/frame.h"
+#include "platform/host/frame.h"
 #include "platform/window/drawer.h"
 #include "platform/window/pacing_hooks.h"
 #include "platform/window/picture_scale.h"
@@ -30,7 +30,7 @@ CpuDrawerState& state = *new CpuDrawerState;
 // Makes what the layout decides for surface: the scale tables, the shadow surface where the
 // window's is not 32-bit xRGB, and the letterbox in black. False when it cannot be drawn on.
 bool follow_layout(SDL_Surface* surface) {
-    const pc::PictureRect& picture = state.layout.picture;
+    const host::PictureRect& picture = state.layout.picture;
     build_scale_axis(frame_width, picture.width, state.columns);
     build_scale_axis(frame_height, picture.height, state.rows);
     if (state.shadow) {
@@ -61,7 +61,7 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
         return false;
     }
 
-    const pc::PictureRect& picture = state.layout.picture;
+    const host::PictureRect& picture = state.layout.picture;
     SDL_Surface* target = state.shadow ? state.shadow : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
@@ -70,7 +70,7 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     if (pacing_hooks::hooks.fill_picture) {
         pacing_hooks::hooks.fill_picture(frame, pixels, pitch, picture.width, picture.height);
     } else {
-        pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+        host::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
         scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, pixels, pitch,
                       state.scale_scratch);
     }

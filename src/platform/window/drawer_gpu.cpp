@@ -2,7 +2,7 @@
 // into a texture, and drawn to the picture's rectangle with linear filtering; black around it.
 #include <SDL2/SDL.h>
 
-#include "platform/pc/frame.h"
+#include "platform/host/frame.h"
 #include "platform/window/drawer.h"
 #include "platform/window/picture_scale.h"
 
@@ -28,7 +28,7 @@ GpuDrawerState& state = *new GpuDrawerState;
 
 // Makes the pre-scaled texture the layout asks for, unless it is there already.
 bool follow_layout() {
-    const pc::PictureRect& picture = state.layout.picture;
+    const host::PictureRect& picture = state.layout.picture;
     const int wide = frame_width * prescale_factor(frame_width, picture.width);
     const int high = frame_height * prescale_factor(frame_height, picture.height);
     if (state.prescaled && wide == state.prescaled_width && high == state.prescaled_height) return true;
@@ -66,7 +66,7 @@ bool draw(const process::Frame& frame, std::uint64_t content, bool) {
         SDL_SetTextureBlendMode(state.frame_texture, SDL_BLENDMODE_NONE);
     }
     if (!state.uploaded || state.uploaded_content != content) {
-        pc::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+        host::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
         if (SDL_UpdateTexture(state.frame_texture, nullptr, state.frame_pixels, frame_width * 4) != 0 ||
             SDL_SetRenderTarget(renderer, state.prescaled) != 0 ||
             SDL_RenderCopy(renderer, state.frame_texture, nullptr, nullptr) != 0 ||
@@ -77,7 +77,7 @@ bool draw(const process::Frame& frame, std::uint64_t content, bool) {
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    const pc::PictureRect& picture = state.layout.picture;
+    const host::PictureRect& picture = state.layout.picture;
     const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
     if (SDL_RenderCopy(renderer, state.prescaled, nullptr, &rect) != 0) return false;
     SDL_RenderPresent(renderer);

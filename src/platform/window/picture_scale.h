@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/pc/picture_fit.h"
+#include "platform/host/picture_fit.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +21,7 @@
 
 namespace platform::window {
 
-using pc::max_picture_side;
+using host::max_picture_side;
 constexpr int line_slack = 8;           // pixels a widened line may be written past its end
 
 // A run of output dots. weight 0: count copies of the source pixel. Otherwise one dot that
@@ -316,8 +316,8 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
 // in 80 % of the usable desktop, at least 1.
 constexpr int default_window_scale(int usable_width, int usable_height) {
     int scale = 1;
-    while (pc::unit_picture_width * (scale + 1) * 10 <= usable_width * 8 &&
-           pc::unit_picture_height * (scale + 1) * 10 <= usable_height * 8)
+    while (host::unit_picture_width * (scale + 1) * 10 <= usable_width * 8 &&
+           host::unit_picture_height * (scale + 1) * 10 <= usable_height * 8)
         ++scale;
     return scale;
 }

@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
 #include "platform/pc/pc.h"
-#include "platform/pc/picture_fit.h"
+#include "platform/host/picture_fit.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/window/drawer.h"
 #include "platform/window/drawing_path.h"
@@ -139,10 +139,10 @@ void handle_key(const SDL_KeyboardEvent& key) {
         return;
     }
     // SDL's scancodes are the keys' USB usages; letters take their character from the layout.
-    const pc::KeyModifiers modifiers{(mod & KMOD_SHIFT) != 0, ctrl, alt, (mod & KMOD_CAPS) != 0,
+    const host::KeyModifiers modifiers{(mod & KMOD_SHIFT) != 0, ctrl, alt, (mod & KMOD_CAPS) != 0,
                                      (mod & KMOD_NUM) != 0};
     const char letter = (sym >= 'a' && sym <= 'z') ? char(sym) : 0;
-    if (std::uint16_t word = pc::bios_word_of_key(std::uint16_t(key.keysym.scancode), modifiers, letter)) {
+    if (std::uint16_t word = host::bios_word_of_key(std::uint16_t(key.keysym.scancode), modifiers, letter)) {
         pc::push_key(word);
         process::notify_input();
     }
@@ -307,8 +307,8 @@ bool open_window(const char* program_name) {
     // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
     // window anew for its renderer.
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    const int width = pc::unit_picture_width * scale;
-    const int height = pc::unit_picture_height * scale;
+    const int width = host::unit_picture_width * scale;
+    const int height = host::unit_picture_height * scale;
     if (request != DrawingRequest::cpu)
         state.window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, flags | SDL_WINDOW_OPENGL);
@@ -322,7 +322,7 @@ bool open_window(const char* program_name) {
         SDL_Quit();
         return false;
     }
-    SDL_SetWindowMinimumSize(state.window, pc::unit_picture_width, pc::unit_picture_height);
+    SDL_SetWindowMinimumSize(state.window, host::unit_picture_width, host::unit_picture_height);
     SDL_StopTextInput();
     state.drawer = &open_drawer(state.window, request, opengl_window, pacing_hooks::drawing_path,
                                 sizeof pacing_hooks::drawing_path);

@@ -1,7 +1,7 @@
 // Canvas-through-DAC conversion of one frame to 32-bit pixels.
-#include "platform/pc/frame.h"
+#include "platform/host/frame.h"
 
-namespace platform::pc {
+namespace platform::host {
 
 void convert_frame_xrgb8888(const std::uint8_t* canvas, const DacEntry* registers,
                             std::uint32_t* pixels) {
@@ -14,4 +14,4 @@ void convert_frame_xrgb8888(const std::uint8_t* canvas, const DacEntry* register
     for (int i = 0; i < frame_width * frame_height; ++i) pixels[i] = lookup[canvas[i]];
 }
 
-}  // namespace platform::pc
+}  // namespace platform::host

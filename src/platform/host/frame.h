@@ -6,7 +6,7 @@
 #include "platform/frame_format.h"
 #include "platform/platform.h"
 
-namespace platform::pc {
+namespace platform::host {
 
 // Called by the window backend for each frame it draws, and by the benchmarks. Writes the
 // 320 x 200 visible pixels as 0x00RRGGBB, row by row, looking each byte up in the 256
@@ -14,4 +14,4 @@ namespace platform::pc {
 void convert_frame_xrgb8888(const std::uint8_t* canvas, const DacEntry* registers,
                             std::uint32_t* pixels);
 
-}  // namespace platform::pc
+}  // namespace platform::host

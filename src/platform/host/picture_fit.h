@@ -5,7 +5,7 @@
 // page place their picture by this rule.
 #pragma once
 
-namespace platform::pc {
+namespace platform::host {
 
 constexpr int max_picture_side = 8192;  // dots along either axis of the picture
 
@@ -37,4 +37,4 @@ constexpr PictureRect fit_picture(int width, int height) {
     return {(width - picture_width) / 2, (height - picture_height) / 2, picture_width, picture_height};
 }
 
-}  // namespace platform::pc
+}  // namespace platform::host

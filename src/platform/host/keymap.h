@@ -1,9 +1,9 @@
-// The PC keyboard: a key press as the BIOS queues it (scan << 8 | character), for window and web.
+// A host's key press as the PC's BIOS would queue it (scan << 8 | character), for window and web.
 #pragma once
 
 #include <cstdint>
 
-namespace platform::pc {
+namespace platform::host {
 
 // Physical keys by their USB HID usage (keyboard page 0x07). SDL's scancodes are these
 // numbers, and a browser's KeyboardEvent.code names the same keys ("KeyA" is usage 0x04).
@@ -20,7 +20,7 @@ constexpr std::uint16_t insert = 0x49, home = 0x4A, page_up = 0x4B, del = 0x4C, 
 constexpr std::uint16_t page_down = 0x4E, right = 0x4F, left = 0x50, down = 0x51, up = 0x52;
 constexpr std::uint16_t keypad_divide = 0x54, keypad_multiply = 0x55, keypad_minus = 0x56;
 constexpr std::uint16_t keypad_plus = 0x57, keypad_enter = 0x58;
-constexpr std::uint16_t keypad_1 = 0x59, keypad_9 = 0x61, keypad_0 = 0x62, keypad_period = 0x63;
+constexpr std::uint16_t keypad_1 = 0x59, keypad_0 = 0x62, keypad_period = 0x63;
 }  // namespace usage
 
 // The modifiers held and the lock states at the moment of a key press.
@@ -39,4 +39,4 @@ struct KeyModifiers {
 // unknown key).
 std::uint16_t bios_word_of_key(std::uint16_t key_usage, KeyModifiers modifiers, char layout_letter);
 
-}  // namespace platform::pc
+}  // namespace platform::host

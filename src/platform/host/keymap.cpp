@@ -4,9 +4,9 @@
 // character in the low byte; keys without a character (function, cursor, Alt combinations)
 // have character 0. Scan codes follow the physical key, as on a PC; letters take their
 // character from the desktop's layout, everything else from the US layout the BIOS knows.
-#include "platform/pc/keymap.h"
+#include "platform/host/keymap.h"
 
-namespace platform::pc {
+namespace platform::host {
 namespace {
 
 // The keypad's digit keys 1..9, then 0.
@@ -125,4 +125,4 @@ std::uint16_t bios_word_of_key(std::uint16_t key_usage, KeyModifiers modifiers, 
     return 0;
 }
 
-}  // namespace platform::pc
+}  // namespace platform::host
