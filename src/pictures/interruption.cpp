@@ -1,11 +1,15 @@
 // The signal handler and the list of temporary files it removes.
 //
-// The list changes only while the handled signals are blocked, and the program has one thread,
-// so the handler always sees it whole; it uses only unlink, write, sigprocmask and raise.
+// The list changes only on the thread that called install() (the main thread), and only while
+// it blocks the handled signals. A signal that the kernel gives to another thread (a video
+// encoder's worker) is passed on to the main thread, which takes it once it unblocks, so the
+// handler always sees the list whole; it uses only unlink, write, sigaction, sigprocmask, tgkill
+// and raise.
 #include "pictures/interruption.h"
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@ std::vector<std::string> temporary_files;
 bool stderr_is_terminal = false;
 const char* program_name = "";
 const char* names[NSIG] = {};  // filled by install(), read by the handler
+pid_t main_thread = 0;         // the thread that called install()
 
 bool is_fault(int signal_number) {
     for (int fault : faults)
@@ -47,7 +52,16 @@ void write_text(const char* text) {
     }
 }
 
+pid_t this_thread() { return pid_t(syscall(SYS_gettid)); }
+
 void on_signal(int signal_number) {
+    if (!is_fault(signal_number) && this_thread() != main_thread) {
+        syscall(SYS_tgkill, getpid(), main_thread, signal_number);
+        return;
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal_number, &fallback, nullptr);
     for (const std::string& path : temporary_files) unlink(path.c_str());
     if (signal_number != SIGPIPE) {
         if (stderr_is_terminal) write_text("\r\033[K");  // over the progress line or the ^C
@@ -56,7 +70,7 @@ void on_signal(int signal_number) {
         write_text(names[signal_number]);
         write_text("; temporary files removed\n");
     }
-    // The handler was reset to the default on entry: unblocked, the signal ends the process.
+    // Back to the default action: unblocked, the signal ends the process.
     sigset_t own;
     sigemptyset(&own);
     sigaddset(&own, signal_number);
@@ -69,6 +83,7 @@ void on_signal(int signal_number) {
 
 void install(const char* program) {
     program_name = program;
+    main_thread = this_thread();
     stderr_is_terminal = isatty(STDERR_FILENO) == 1;
     static char real_time_names[NSIG][16];
     std::vector<int> chosen;
@@ -94,7 +109,7 @@ void install(const char* program) {
     struct sigaction action {};
     action.sa_handler = on_signal;
     action.sa_mask = handled_set();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     for (int signal_number : installed) sigaction(signal_number, &action, nullptr);
     // A file over the size limit (ulimit -f) is then a write error with its own message.
     signal(SIGXFSZ, SIG_IGN);

@@ -236,8 +236,6 @@ void settle_webp(Reading& reading) {
     webp.range = settle_range(reading, "--webp-from", "--webp-to", "--webp-preset", "--webp", true);
     if (const std::string* step = value_of(reading, "--webp-step")) webp.step = parse_count(*step, "--webp-step", 1, 1000);
     if (const std::string* scale = value_of(reading, "--webp-scale")) webp.size = parse_picture_size(*scale, "--webp-scale");
-    if (webp.size.width > 16383 || webp.size.height > 16383)
-        throw UsageError("--webp-scale: WebP pictures are at most 16383 pixels on a side");
     reading.options.webp = webp;
 }
 
