@@ -1,53 +1,23 @@
 // Build tool: the page's tables from the C++ ones, as an ES module (page_tables.js).
 //
 // Usage: make_page_tables OUTPUT
-// Writes usageOfCode, each KeyboardEvent.code the page passes on with its USB usage from the
-// shared key map's numbers; and boardName and telephone, as the lettering strips spell them,
-// for the picture's text alternative. So the page repeats none of these numbers or names.
+// Writes usageOfCode, each KeyboardEvent.code the page passes on with its USB usage
+// (page_keys.h, from the shared key map's numbers), and boardName and telephone as the
+// lettering strips spell them, for the picture's text alternative. So the page repeats none
+// of these numbers or names.
 #include <cstdio>
 #include <string>
 
 #include "common/phone.h"
 #include "lettering/strips.h"
-#include "platform/host/keymap.h"
+#include "platform/web/page_keys.h"
 
 namespace {
 
-namespace usage = platform::host::usage;
-
-struct NamedKey {
-    const char* code;
-    std::uint16_t usage;
-};
-
-// The keys a browser names by what they are; letters, digits, F-keys and the keypad's digits
-// follow from their first one.
-constexpr NamedKey named_keys[] = {
-    {"Enter", usage::enter}, {"Escape", usage::escape}, {"Backspace", usage::backspace}, {"Tab", usage::tab},
-    {"Space", usage::space}, {"Minus", usage::minus}, {"Equal", usage::equals},
-    {"BracketLeft", usage::left_bracket}, {"BracketRight", usage::right_bracket}, {"Backslash", usage::backslash},
-    {"Semicolon", usage::semicolon}, {"Quote", usage::apostrophe}, {"Backquote", usage::grave},
-    {"Comma", usage::comma}, {"Period", usage::period}, {"Slash", usage::slash},
-    {"ScrollLock", usage::scroll_lock}, {"Pause", usage::pause}, {"Insert", usage::insert}, {"Home", usage::home},
-    {"PageUp", usage::page_up}, {"Delete", usage::del}, {"End", usage::end}, {"PageDown", usage::page_down},
-    {"ArrowRight", usage::right}, {"ArrowLeft", usage::left}, {"ArrowDown", usage::down}, {"ArrowUp", usage::up},
-    {"NumpadDivide", usage::keypad_divide}, {"NumpadMultiply", usage::keypad_multiply},
-    {"NumpadSubtract", usage::keypad_minus}, {"NumpadAdd", usage::keypad_plus},
-    {"NumpadEnter", usage::keypad_enter}, {"Numpad0", usage::keypad_0}, {"NumpadDecimal", usage::keypad_period},
-};
-
 std::string key_table() {
     std::string out;
-    auto add = [&out](const std::string& code, int key_usage) {
-        out += "  " + code + ": " + std::to_string(key_usage) + ",\n";
-    };
-    for (const NamedKey& key : named_keys) add(key.code, key.usage);
-    for (int i = 0; i <= usage::z - usage::a; ++i) add(std::string("Key") + char('A' + i), usage::a + i);
-    for (int i = 0; i < 9; ++i) add("Digit" + std::to_string(i + 1), usage::digit_1 + i);
-    add("Digit0", usage::digit_0);
-    static_assert(usage::f12 - usage::f1 == 11, "F1..F12 are consecutive usages");
-    for (int i = 0; i < 12; ++i) add("F" + std::to_string(i + 1), usage::f1 + i);
-    for (int i = 0; i < 9; ++i) add("Numpad" + std::to_string(i + 1), usage::keypad_1 + i);
+    for (const platform::web::PageKey& key : platform::web::page_keys())
+        out += "  " + key.code + ": " + std::to_string(key.usage) + ",\n";
     return out;
 }
 
