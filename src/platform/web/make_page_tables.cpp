@@ -4,12 +4,13 @@
 // Writes usageOfCode, each KeyboardEvent.code the page passes on with its USB usage
 // (page_keys.h, from the shared key map's numbers), and boardName and telephone as the
 // lettering strips spell them, for the picture's text alternative. So the page repeats none
-// of these numbers or names.
+// of these numbers or names, nor the video modes' numbers.
 #include <cstdio>
 #include <string>
 
 #include "common/phone.h"
 #include "lettering/strips.h"
+#include "platform/pc/behaviour.h"
 #include "platform/web/page_keys.h"
 
 namespace {
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
         "// lettering strips: edit those, not this.\n\n"
         "// KeyboardEvent.code to the key's USB usage, which the shared key map is keyed by.\n"
         "export const usageOfCode = {\n" + key_table() + "};\n\n"
+        "// The two video modes the programs set: the graphics screen and the text screen.\n"
+        "export const graphicsMode = " + std::to_string(platform::pc::graphics_mode) + ";\n"
+        "export const textMode = " + std::to_string(platform::pc::text_mode) + ";\n\n"
         "// The board's name and telephone number as the strips spell them.\n"
         "export const boardName = " + quoted(lettering::right_strip_text) + ";\n"
         "export const telephone = " + quoted(telephone) + ";\n";

@@ -9,7 +9,7 @@ import {renderText, textLines, placeTextLayer, showText} from './text_screen.js'
 import {listenForKeys} from './keys.js';
 import {createBar} from './bar.js';
 import {pinnedTime, clockTime, formatTime, packed} from './time_of_day.js';
-import {boardName, telephone, usageOfCode} from './page_tables.js';
+import {boardName, graphicsMode, telephone, textMode, usageOfCode} from './page_tables.js';
 
 const program = document.body.dataset.program;  // "advert" or "tiletest"
 const screen = document.getElementById('screen');
@@ -18,7 +18,7 @@ const textLayer = document.getElementById('text-layer');
 const bar = createBar(program);
 
 const state = {
-  ready: false, mode: 3, ended: false, exitCode: null, time: null, lastKeyWord: 0, keysQueued: 0,
+  ready: false, mode: textMode, ended: false, exitCode: null, time: null, lastKeyWord: 0, keysQueued: 0,
   focusHint: false,
 };
 const pointers = {video: 0, dac: 0, cells: 0};
@@ -137,7 +137,7 @@ function showTextScreen(force) {
 // What the picture shows, for those who cannot see it.
 function describe() {
   let text;
-  if (state.mode !== 0x13) {
+  if (state.mode !== graphicsMode) {
     text = state.ended ? `${program}'s closing text screen; its text follows.` : 'A text screen.';
   } else if (program === 'advert') {
     text = `An advert for the ${boardName} bulletin board: a plasma landscape in cycling colours under a block ` +
@@ -157,7 +157,7 @@ function refresh(t) {
   const retrace = Module._web_retrace();
   const placeChanged = shown.place !== place.key;
   shown.place = place.key;
-  if (state.mode === 0x13) showGraphics(placeChanged);
+  if (state.mode === graphicsMode) showGraphics(placeChanged);
   else showTextScreen(placeChanged);
   const m = pacing.measuring;
   if (m) {
@@ -228,7 +228,7 @@ listenForKeys(stage, {
   },
   // A tap stands for Esc in advert and for a key (Enter) in tiletest.
   tap: function () {
-    if (!running() || state.mode !== 0x13) return;
+    if (!running() || state.mode !== graphicsMode) return;
     Module._web_key(usageOfCode[program === 'advert' ? 'Escape' : 'Enter'], 0, 0);
     inputArrived();
   },
@@ -252,7 +252,7 @@ stage.focus({preventScroll: true});
 // ---- The program's side -----------------------------------------------------------------------
 function videoModeChanged(mode) {
   state.mode = mode;
-  document.body.dataset.mode = mode === 0x13 ? 'graphics' : 'text';
+  document.body.dataset.mode = mode === graphicsMode ? 'graphics' : 'text';
   shown.textDrawn = false;
   shown.place = '';
   describe();
