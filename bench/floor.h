@@ -22,7 +22,7 @@ struct BuildCounts {
 };
 
 constexpr std::uint32_t tile_squares = 1365;  // squares of one tile that pass the guard
-constexpr std::uint32_t tiles = 12;
+constexpr std::uint32_t tiles = landscape::tile_columns * landscape::tile_rows;
 constexpr std::uint32_t tile_draws = 5 * tile_squares;  // without repeated centre draws
 constexpr std::uint32_t seed_draws = 48;
 constexpr std::uint32_t seam_updates = 3380;
