@@ -8,6 +8,9 @@ ASAN      ?= build-sanitize
 TSAN      ?= build-tsan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# HOST_TIME=HH:MM:SS.CC pins the time of day that seeds the host programs' picture (as
+# DOS_TIME does for the DOS programs); empty, they read the clock.
+HOST_TIME ?=
 PREFIX    ?= /usr/local
 
 # The installed programs need SDL2 and the capture tool's libpng and giflib; tests, the
@@ -17,7 +20,7 @@ PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF -DB
 PROGRAMS = advert tiletest advert-capture icons
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 # The full build's configuration, the same for `make build` and `make web`.
-CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) $(CMAKE_ARGS)
+CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
 .PHONY: all deps deps-run deps-dos build build-programs run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest dos-bench
@@ -41,7 +44,7 @@ build: deps
 # `make run` too. The folder is configured once (CMAKE_ARGS count then); the build re-runs
 # CMake by itself when a CMakeLists.txt changes, so `sudo make install` writes only the install.
 $(PROGRAMS_BUILD)/CMakeCache.txt: | deps-run
-	cmake -S . -B $(PROGRAMS_BUILD) $(PROGRAMS_OPTIONS) $(CMAKE_ARGS)
+	cmake -S . -B $(PROGRAMS_BUILD) $(PROGRAMS_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
 build-programs: deps-run $(PROGRAMS_BUILD)/CMakeCache.txt
 	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target $(PROGRAMS)

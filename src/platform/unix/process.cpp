@@ -19,7 +19,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/local_time.h"
 #include "platform/pc/behaviour.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
@@ -189,6 +188,7 @@ using process::state;
 
 void set_video_mode(std::uint8_t mode) {
     if (!pc::is_program_mode(mode)) return;
+    if (state.video->switch_mode) state.video->switch_mode(mode);
     pc::note_video_mode(mode);
     // The video shows or hides the picture at its next tick.
     process::hand_over(pc::next_retrace_end_after(process::emulated_ns()));
@@ -208,8 +208,6 @@ void wait_retrace_end() {
 void delay(std::uint32_t delay_ms) {
     process::sleep_until_ns(process::now_ns() + std::int64_t(delay_ms) * 1'000'000);
 }
-
-TimeOfDay time_of_day() { return local_time_of_day(); }
 
 void exit_process(std::uint8_t exit_code) { process::end_process(exit_code); }
 

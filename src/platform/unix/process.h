@@ -52,6 +52,10 @@ struct Video {
     // Called by end_process, on whichever thread ends the process, before the console is
     // stopped: leaves the display as the user had it. nullptr when there is nothing to undo.
     void (*close)();
+    // Called on the program's thread by set_video_mode, before the switch to mode 0x13 or 3
+    // clears anything: a video that shares the console's terminal gives it back for text
+    // mode here. nullptr when the video follows the mode from the offers alone.
+    void (*switch_mode)(std::uint8_t mode);
 };
 
 // Called once by run_program, before any thread starts. The video this executable uses; each

@@ -1,12 +1,68 @@
-// Which video the host programs show the emulated VGA on: the SDL window.
+// Which video the host programs show the emulated VGA on: the SDL window, or the terminal.
 //
-// The one place where a program's video is chosen; a second video (another table of
-// process::Video) is chosen here at start-up.
+// Chosen once at start-up. The window where one can be opened; where none can (no display,
+// or opening it fails), the terminal the program runs in, if standard input and output are
+// one, TERM is not dumb and it answers a palette query. CORVISHAM_VIDEO=terminal draws in the
+// terminal without asking it (even on a desktop), CORVISHAM_VIDEO=window never does; any other
+// value is the choice made here. The chosen video's table is called through this one.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal/video_terminal.h"
 #include "platform/unix/process.h"
 #include "platform/window/window.h"
 
 namespace platform::process {
+namespace {
 
-const Video& host_video() { return window::video; }
+const Video* chosen = &window::video;
+
+bool open_in_terminal(const char* program_name, bool forced) {
+    const terminal::Refusal refusal = terminal::open_terminal(forced);
+    if (refusal != terminal::Refusal::none) {
+        std::fprintf(stderr, "%s: cannot draw in the terminal: %s\n", program_name, terminal::refusal_text(refusal));
+        return false;
+    }
+    chosen = &terminal::video;
+    return true;
+}
+
+bool open_chosen(const char* program_name) {
+    const char* request = std::getenv("CORVISHAM_VIDEO");
+    if (request && std::strcmp(request, "window") == 0) return window::video.open(program_name);
+    if (request && std::strcmp(request, "terminal") == 0) return open_in_terminal(program_name, true);
+    char reason[256];
+    if (window::try_open(program_name, reason, sizeof reason)) return true;
+    const terminal::Refusal refusal = terminal::open_terminal(false);
+    if (refusal == terminal::Refusal::none) {
+        chosen = &terminal::video;
+        return true;
+    }
+    // A terminal that might have drawn is named with the way to draw in it all the same; a
+    // pipe or a dumb terminal leaves the window's reason alone.
+    if (refusal == terminal::Refusal::no_answer)
+        std::fprintf(stderr, "%s: %s, and %s (CORVISHAM_VIDEO=terminal draws in it all the same)\n",
+                     program_name, reason, terminal::refusal_text(refusal));
+    else
+        std::fprintf(stderr, "%s: %s\n", program_name, reason);
+    return false;
+}
+
+[[noreturn]] void run_chosen() { chosen->run(); }
+
+void close_chosen() {
+    if (chosen->close) chosen->close();
+}
+
+void switch_chosen_mode(std::uint8_t mode) {
+    if (chosen->switch_mode) chosen->switch_mode(mode);
+}
+
+const Video choice{open_chosen, run_chosen, close_chosen, switch_chosen_mode};
+
+}  // namespace
+
+const Video& host_video() { return choice; }
 
 }  // namespace platform::process

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,21 @@ void on_display_lost(const char* display_name) {
     process::end_process(1);
 }
 
+// Says why no window could be opened, in the reason buffer of try_open.
+struct Refusal {
+    char* text = nullptr;
+    std::size_t size = 0;
+};
+Refusal refusal;
+
+[[gnu::format(printf, 1, 2)]] bool refuse(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(refusal.text, refusal.size, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
 // Starts SDL's video on a desktop's display. Only a desktop's display will do: never SDL's
 // off-screen fallback, and no other driver is tried (and heard complaining) than the ones
 // the environment names, unless the user chose a driver.
@@ -272,31 +288,25 @@ bool start_sdl() {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (!chosen || !*chosen) {
         if (!has_x11 && !has_wayland) {
-            if (names_wayland)
-                std::fprintf(stderr, "%s: cannot open a window: cannot connect to display %s\n",
-                             state.program_name, wayland);
-            else
-                std::fprintf(stderr, "%s: cannot open a window: no display (is DISPLAY set?)\n",
-                             state.program_name);
-            return false;
+            if (names_wayland) return refuse("cannot open a window: cannot connect to display %s", wayland);
+            return refuse("cannot open a window: no display (is DISPLAY set?)");
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 && has_wayland ? "x11,wayland"
                                           : has_x11             ? "x11"
                                                                 : "wayland");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (chosen && *chosen)
-            std::fprintf(stderr, "%s: cannot open a window: %s\n", state.program_name, SDL_GetError());
-        else
-            std::fprintf(stderr, "%s: cannot open a window: cannot connect to display %s\n",
-                         state.program_name, has_x11 ? display : wayland);
-        return false;
+        if (chosen && *chosen) return refuse("cannot open a window: %s", SDL_GetError());
+        return refuse("cannot open a window: cannot connect to display %s", has_x11 ? display : wayland);
     }
     return true;
 }
 
-bool open_window(const char* program_name) {
+}  // namespace
+
+bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     state.program_name = program_name;
+    refusal = Refusal{reason, reason_size};
     if (!start_sdl()) return false;
     // Before any window: an OpenGL driver that cannot make a context raises X errors.
     install_x11_error_handlers(on_window_gone, on_display_lost);
@@ -318,7 +328,7 @@ bool open_window(const char* program_name) {
         state.window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, flags);
     if (!state.window) {
-        std::fprintf(stderr, "%s: cannot open a window: %s\n", program_name, SDL_GetError());
+        refuse("cannot open a window: %s", SDL_GetError());
         SDL_Quit();
         return false;
     }
@@ -330,8 +340,17 @@ bool open_window(const char* program_name) {
     return true;
 }
 
+namespace {
+
+bool open_window(const char* program_name) {
+    char reason[256];
+    if (try_open(program_name, reason, sizeof reason)) return true;
+    std::fprintf(stderr, "%s: %s\n", program_name, reason);
+    return false;
+}
+
 }  // namespace
 
-const process::Video video{open_window, run, nullptr};
+const process::Video video{open_window, run, nullptr, nullptr};
 
 }  // namespace platform::window

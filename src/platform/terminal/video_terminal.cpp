@@ -1,0 +1,377 @@
+// The terminal video: the emulated VGA in a terminal's cells, its keyboard from the terminal.
+//
+// Provides process::Video for the host process (unix/process.h), which owns the threads, the
+// clock, the signals and the hand-over of frames. The text console stays console_terminal.cpp
+// on the same terminal.
+//
+// The terminal is a VGA in what matters here: each cell holds palette indices (two pixels in
+// a half block, cell_picture.h), and OSC 4 reprograms one entry of its 256-colour palette,
+// after which every cell drawn in that index changes colour, as every pixel of a value does
+// when the DAC's register changes (palette_escape.h). So a frame sends only the cells whose
+// indices changed and the registers that changed; the show loop's palette rotation costs a few
+// kilobytes a frame and no cells at all.
+//
+// Two threads of its own. The main thread draws: just after each retrace ends it takes the
+// newest frame handed over and writes what changed, at most one update a retrace, and only
+// while fewer than frame_flow.h's frames are on their way unanswered, so a slow link skips
+// frames instead of queueing them and the program's clock never waits for the terminal. The
+// input thread reads the terminal: keys into the keyboard buffer (key_decoder.h), the status
+// answers into the flow. SIGWINCH lays the picture out again at the next frame.
+//
+// While graphics mode is on the terminal shows the alternate screen with the cursor hidden;
+// on the switch to text mode (and on every way out) the palette is reset (OSC 104) and the
+// normal screen comes back before the console writes on it. Raw mode without echo, with ^C
+// left to the kernel as SIGINT (Ctrl-Break); ^Z and ^\ are keys, as on the PC. The terminal's
+// modes as they were are put back on every way out.
+#include "platform/terminal/video_terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/pc/pc.h"
+#include "platform/pc/retrace_clock.h"
+#include "platform/terminal/cell_picture.h"
+#include "platform/terminal/frame_flow.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/output_buffer.h"
+#include "platform/terminal/palette_escape.h"
+#include "platform/terminal/palette_probe.h"
+
+namespace platform::terminal {
+namespace {
+
+constexpr int input_fd = STDIN_FILENO;
+constexpr int output_fd = STDOUT_FILENO;
+
+// Entering graphics: the alternate screen, the cursor hidden, default colours, cleared.
+constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033[2J";
+// Leaving it: default colours, every palette entry the terminal's own, the normal screen
+// back with its cursor, and the cursor shown.
+constexpr const char* leave_graphics_sequence = "\033[0m\033]104\033\\\033[?1049l\033[?25h";
+
+struct TerminalState {
+    // Set by open_terminal, read-only afterwards.
+    termios saved{};  // the modes as the user had them
+    bool modes_changed = false;
+
+    // Held while anything is written for the picture; the program's thread takes it to
+    // switch modes, so a frame is never cut by the switch.
+    std::timed_mutex output_lock;
+    bool graphics = false;      // the alternate screen is on (under output_lock)
+    bool fresh_screen = true;   // it holds nothing drawn yet (under output_lock)
+    std::atomic<bool> gone{false};  // a write failed: the terminal went away
+
+    // The drawing thread only.
+    CellLayout layout;
+    CellScreen screen;
+    SentPalette palette;
+    Cell cells[max_cells];
+    process::Frame frame;
+    std::uint64_t drawn_content = 0;
+    char storage[1 << 16];
+
+    // From the input thread to the drawing thread.
+    std::mutex flow_lock;
+    FrameFlow flow;
+    std::atomic<bool> resized{true};
+};
+
+// Never destroyed: at exit no destructor may run under a thread that still uses the state.
+TerminalState& state = *new TerminalState;
+
+// ---- Output ---------------------------------------------------------------------------------
+
+// Writes all of bytes; a terminal that is gone is noted, for the drawing thread to end on.
+void write_all(const char* bytes, std::size_t size) {
+    while (size > 0 && !state.gone) {
+        const ssize_t written = write(output_fd, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= std::size_t(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd wait{output_fd, POLLOUT, 0};
+            poll(&wait, 1, 100);
+        } else if (!(written < 0 && errno == EINTR)) {
+            state.gone = true;
+        }
+    }
+}
+
+void write_text(const char* text) { write_all(text, std::strlen(text)); }
+
+void sink(const char* bytes, std::size_t size, void*) { write_all(bytes, size); }
+
+// Writes a short sequence on the way out, giving up after about timeout_ms if the terminal
+// takes nothing (a stalled link must not keep the process from ending).
+void write_on_the_way_out(const char* text, int timeout_ms) {
+    std::size_t size = std::strlen(text);
+    while (size > 0) {
+        pollfd wait{output_fd, POLLOUT, 0};
+        if (poll(&wait, 1, timeout_ms) != 1 || !(wait.revents & POLLOUT)) return;
+        const ssize_t written = write(output_fd, text, size);
+        if (written <= 0 && errno != EINTR) return;
+        if (written > 0) {
+            text += written;
+            size -= std::size_t(written);
+        }
+    }
+}
+
+// ---- Modes ----------------------------------------------------------------------------------
+
+// Raw input without echo. ISIG stays, for ^C alone: ^\ and ^Z would end or stop the process
+// with the terminal in graphics, and are keys on the PC. Output processing stays as it was
+// for the console's line breaks.
+termios raw_modes(const termios& saved) {
+    termios raw = saved;
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void restore_modes() {
+    if (state.modes_changed) tcsetattr(input_fd, TCSANOW, &state.saved);
+}
+
+bool takes_escape_codes() {
+    const char* name = std::getenv("TERM");
+    return name && *name && std::strcmp(name, "dumb") != 0;
+}
+
+// Asks the palette question and the attributes question and reads the answers.
+ProbeAnswer probe_palette() {
+    write_text(probe_sequence);
+    std::uint8_t answer[512];
+    std::size_t size = 0;
+    const std::int64_t deadline = process::now_ns() + probe_patience_ns;
+    for (;;) {
+        const std::int64_t left_ms = (deadline - process::now_ns()) / 1'000'000;
+        if (left_ms <= 0) return ProbeAnswer::pending;
+        pollfd wait{input_fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, int(left_ms));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) return ProbeAnswer::pending;
+        if (size == sizeof answer) size = 0;  // no answer in so much: start afresh
+        const ssize_t got = read(input_fd, answer + size, sizeof answer - size);
+        if (got <= 0) return ProbeAnswer::pending;
+        size += std::size_t(got);
+        const ProbeAnswer found = read_probe_answer(answer, size);
+        if (found != ProbeAnswer::pending) return found;
+    }
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+struct KeyboardInput : DecodedInput {
+    void key(std::uint16_t word) override {
+        pc::push_key(word);
+        process::notify_input();
+    }
+    void status_report() override {
+        std::lock_guard guard(state.flow_lock);
+        state.flow.acknowledged(process::now_ns());
+    }
+};
+
+// The input thread: reads the terminal until it closes (which ends the program, as SIGHUP
+// does); an unfinished sequence is taken as keys once its wait is over.
+[[noreturn]] void run_input() {
+    KeyDecoder decoder;
+    KeyboardInput input;
+    for (;;) {
+        const std::int64_t deadline = decoder.deadline_ns();
+        int timeout_ms = -1;
+        if (deadline >= 0) {
+            const std::int64_t left = deadline - process::now_ns();
+            timeout_ms = left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
+        }
+        pollfd wait{input_fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, timeout_ms);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            process::end_process(255);
+        }
+        if (ready == 0) {
+            if (decoder.deadline_ns() >= 0 && process::now_ns() >= decoder.deadline_ns()) decoder.expire(input);
+            continue;
+        }
+        std::uint8_t bytes[256];
+        const ssize_t got = read(input_fd, bytes, sizeof bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) process::end_process(255);  // the terminal closed
+        const std::int64_t now = process::now_ns();
+        for (ssize_t i = 0; i < got; ++i) decoder.feed(bytes[i], now, input);
+    }
+}
+
+extern "C" void note_resize(int) { state.resized.store(true); }
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+// Lays the picture out for the terminal's size now; the next frame draws every cell.
+void lay_out(OutputBuffer& out) {
+    winsize size{};
+    int columns = full_picture_columns, rows = full_picture_rows;
+    if (ioctl(output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    }
+    lay_out_cells(columns, rows, state.layout);
+    out.put("\033[0m\033[2J");
+    state.screen.valid = false;
+    state.screen.cursor_row = state.screen.cursor_column = -1;
+    state.screen.foreground = state.screen.background = -1;
+}
+
+// Shows emulated frame `frame`: the newest frame handed over, as far as it differs from what
+// the terminal shows, if the flow lets a frame out now.
+void present_frame(std::int64_t frame) {
+    presenter::Offer newest = process::newest_offer();
+    if (!newest.graphics) return;
+    const std::int64_t give_up = process::now_ns() + presenter::wait_patience_ns;
+    std::unique_lock guard(state.output_lock);
+    if (!state.graphics) return;
+    {
+        std::lock_guard flow_guard(state.flow_lock);
+        if (!state.flow.may_send(process::now_ns())) return;  // skipped: the link is behind
+    }
+    OutputBuffer out(state.storage, sizeof state.storage, sink, nullptr);
+    if (state.fresh_screen) {
+        state.fresh_screen = false;
+        state.palette.valid = false;
+        state.resized = true;
+    }
+    if (state.resized.exchange(false)) lay_out(out);
+    const presenter::Screen shown{true, state.screen.valid && state.palette.valid, state.drawn_content};
+    presenter::Action action;
+    while ((action = presenter::decide(frame, newest, process::promised_frame(),
+                                       process::now_ns() < give_up, shown)) == presenter::Action::wait) {
+        process::sleep_until_ns(process::now_ns() + 50'000);
+        newest = process::newest_offer();
+    }
+    if (action == presenter::Action::draw) {
+        state.drawn_content = process::copy_newest_frame(state.frame);
+        // The palette first, so that cells drawn now appear in this frame's colours.
+        encode_changed_registers(state.frame.registers, state.palette, out);
+        fill_cells(state.frame.canvas, state.layout, state.cells);
+        encode_changed_cells(state.cells, state.layout, state.screen, out);
+    }
+    if (out.total() == 0) return;
+    out.put(frame_end_sequence);
+    out.flush();
+    state.screen.cursor_row = state.screen.cursor_column = 0;
+    std::lock_guard flow_guard(state.flow_lock);
+    state.flow.sent(process::now_ns());
+}
+
+// The main thread: just after each retrace ends, a frame; the frames whose time passed while
+// one was written are skipped.
+[[noreturn]] void run() {
+    std::thread(run_input).detach();
+    std::int64_t frame = pc::next_retrace_end_after(process::emulated_ns());
+    for (;;) {
+        process::sleep_until_ns(process::origin_ns() + presenter::present_at_ns(frame));
+        present_frame(frame);
+        if (state.gone) process::end_process(255);
+        frame = presenter::next_frame_to_present(frame, process::emulated_ns());
+    }
+}
+
+// Waits up to timeout_ms for the answers to the frames' status queries still on their way,
+// which would otherwise reach the shell as typed text once the modes are back.
+void wait_for_answers(int timeout_ms) {
+    const std::int64_t deadline = process::now_ns() + std::int64_t(timeout_ms) * 1'000'000;
+    for (;;) {
+        {
+            std::lock_guard guard(state.flow_lock);
+            if (state.flow.in_flight() == 0) return;
+        }
+        if (process::now_ns() >= deadline) return;
+        process::sleep_until_ns(process::now_ns() + 2'000'000);
+    }
+}
+
+// Called on the program's thread at each mode switch, before the PC layer clears the console.
+void switch_mode(std::uint8_t mode) {
+    std::lock_guard guard(state.output_lock);
+    const bool graphics = mode == 0x13;
+    if (graphics) {
+        // Entered anew, or set again: either way the picture starts from a cleared screen.
+        write_text(state.graphics ? "\033[0m\033[2J" : enter_graphics_sequence);
+        state.fresh_screen = true;
+    } else if (state.graphics) {
+        write_text(leave_graphics_sequence);
+        wait_for_answers(500);
+    }
+    state.graphics = graphics;
+}
+
+// Called by end_process, on whichever thread ends the process. The drawing thread may be in
+// the middle of a frame to a terminal that takes nothing: it is waited for briefly, never for
+// good.
+void close() {
+    const bool locked = state.output_lock.try_lock_for(std::chrono::milliseconds(300));
+    if (state.graphics || !locked) {
+        write_on_the_way_out(leave_graphics_sequence, 300);
+        wait_for_answers(200);
+    }
+    restore_modes();
+    // The lock stays held: nothing is drawn after this.
+}
+
+bool open(const char*) { return true; }
+
+}  // namespace
+
+Refusal open_terminal(bool forced) {
+    if (isatty(input_fd) != 1 || isatty(output_fd) != 1) return Refusal::not_a_terminal;
+    if (!takes_escape_codes()) return Refusal::dumb;
+    if (tcgetattr(input_fd, &state.saved) != 0) return Refusal::not_a_terminal;
+    const termios raw = raw_modes(state.saved);
+    if (tcsetattr(input_fd, TCSANOW, &raw) != 0) return Refusal::not_a_terminal;
+    state.modes_changed = true;
+    if (!forced && probe_palette() != ProbeAnswer::answered) {
+        // A late answer would reach the shell as typed text.
+        tcflush(input_fd, TCIFLUSH);
+        restore_modes();
+        state.modes_changed = false;
+        return Refusal::no_answer;
+    }
+    struct sigaction resize{};
+    resize.sa_handler = note_resize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
+    return Refusal::none;
+}
+
+const char* refusal_text(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::none: return "";
+    case Refusal::not_a_terminal: return "standard input and output are not a terminal";
+    case Refusal::dumb: return "the terminal takes no escape codes (TERM is unset or dumb)";
+    case Refusal::no_answer: return "the terminal did not answer a palette query";
+    }
+    return "";
+}
+
+const process::Video video{open, run, close, switch_mode};
+
+}  // namespace platform::terminal
