@@ -97,6 +97,7 @@ def test(build_dir):
                         line=re.escape(f"tiletest: lost the connection to display {xvfb.display}"))
 
     # A stale WAYLAND_DISPLAY and no X display: one line from the program, none from libraries.
+    # The pseudo-terminal does not answer the palette query, so the terminal is not drawn in.
     with tempfile.TemporaryDirectory() as runtime:
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XDG_RUNTIME_DIR")}
         env["WAYLAND_DISPLAY"] = "wayland-stale"
@@ -106,10 +107,12 @@ def test(build_dir):
             else:
                 env.pop("XDG_RUNTIME_DIR", None)
             with h.TerminalProgram(tiletest, env, stderr_apart=True) as program:
-                settings = program.terminal_settings()
+                settings = program.initial_settings
                 check_ended(program, settings, f"a stale WAYLAND_DISPLAY (XDG_RUNTIME_DIR {runtime_dir})",
                             1, line=re.escape("tiletest: cannot open a window: cannot connect to "
-                                              "display wayland-stale"), escapes=False)
+                                              "display wayland-stale, and the terminal did not answer "
+                                              "a palette query (CORVISHAM_VIDEO=terminal draws in it "
+                                              "all the same)"), escapes=False)
 
 
 if __name__ == "__main__":

@@ -155,12 +155,12 @@ def x_tool(xvfb, *args, timeout=TIMEOUT):
 # ---- Programs under a pseudo-terminal ------------------------------------------------------
 
 class TerminalProgram:
-    """A program whose standard input and output are a pseudo-terminal of 80 x 25 (its
+    """A program whose standard input and output are a pseudo-terminal of 80 x 25 or size (its
     controlling terminal, so ^C typed there reaches it as SIGINT); all output is kept."""
 
-    def __init__(self, path, env, stderr_apart=False, term="xterm", stdout_closed=False):
+    def __init__(self, path, env, stderr_apart=False, term="xterm", stdout_closed=False, size=(80, 25)):
         master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
         env = dict(env)
         env["TERM"] = term
         self.stderr_pipe = None
@@ -173,6 +173,7 @@ class TerminalProgram:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             if stdout_closed:  # as the shell's `>&-`
                 os.close(1)
+        self.initial_settings = termios.tcgetattr(slave)  # before the program can change them
         self.process = subprocess.Popen(
             [path], stdin=slave, stdout=slave, stderr=stderr, env=env, close_fds=True,
             start_new_session=True, preexec_fn=start_in_terminal)

@@ -1,0 +1,159 @@
+"""The terminal video through a pseudo-terminal whose other end answers as xterm does, the
+programs built with their time of day pinned and no display to open a window on: the cells
+hold advert-capture's canvas indices exactly, at 320 x 120 and sampled at 160 x 60, laid out
+again on a resize, and the palette is one of the show loop's palettes; the bytes written a
+second in the show loop (reported); every way out (Esc, ^C, SIGTERM, SIGHUP, the terminal
+closing) leaves the terminal's modes, palette, screen and cursor as they were; a terminal
+that does not answer the palette query gets the one-line error, CORVISHAM_VIDEO=terminal
+draws in it all the same and CORVISHAM_VIDEO=window never draws in it."""
+
+import os
+import re
+import signal
+import tempfile
+import time
+
+import harness as h
+from harness import terminal as t
+from harness import web as w
+from test_advert import check_closing_screen
+
+ESC_WAIT = 0.2  # seconds: longer than the program's wait for the rest of an escape sequence
+
+
+def capture(build_dir, work, program):
+    """advert-capture's show-loop still (indices) and, for advert, its show-loop palettes."""
+    still = os.path.join(work, f"{program}.png")
+    log = os.path.join(work, f"{program}.log")
+    w.capture(build_dir, "--program", program, "--time", t.PINNED_TIME, "--still", f"show:{still}",
+              "--palette-log", log)
+    picture = w.read_png(open(still, "rb").read())
+    frames = h.palette_log(log)
+    show = h.show_loop_frames(log) if program == "advert" else range(1, 2)
+    return picture.indices, {tuple(h.widened(frames[f])) for f in show}
+
+
+def check_drawn(program, indices, palettes, columns, rows, what):
+    """Waits until the terminal's cells hold the canvas at columns x rows and its palette is
+    one of palettes."""
+    expected = t.expected_cells(indices, columns, rows)
+    def attempt():
+        h.check(program.running(), f"the program ended before {what}: {program.text()[-300:]!r}")
+        cells, palette, alternate = program.snapshot(
+            lambda m: (m.cells(), dict(m.palette), m.on_alternate))
+        h.check(alternate, f"{what}: not on the alternate screen")
+        wrong = [(x, y) for y in range(rows) for x in range(columns) if cells[y][x] != expected[y][x]]
+        h.check(not wrong, f"{what}: {len(wrong)} cells differ, the first at {wrong[:1]}: "
+                           f"{cells[wrong[0][1]][wrong[0][0]] if wrong else ''} not "
+                           f"{expected[wrong[0][1]][wrong[0][0]] if wrong else ''}")
+        shown = tuple(palette.get(i) for i in range(256))
+        h.check(shown in palettes, f"{what}: the terminal's palette is none of the expected palettes")
+    h.eventually(attempt, interval=0.1)
+
+
+def check_left_as_found(program, settings, what, code):
+    got = program.wait(20)
+    output = program.text()
+    h.check(got == code, f"exit code {got} after {what}, not {code}: {output[-300:]!r}")
+    h.check(program.terminal_settings() == settings, f"the terminal's modes changed after {what}")
+    h.check(output.rfind(b"\x1b]104") > output.rfind(b"\x1b]4;"), f"the palette is not reset after {what}")
+    h.check(output.rfind(b"\x1b[?1049l") > output.rfind(b"\x1b[?1049h"),
+            f"the alternate screen is left on after {what}")
+    h.check_terminal_restored(output)
+    return output
+
+
+def measure_show_loop(program):
+    """Bytes written a second and per palette update over two seconds of the show loop."""
+    def count(m):
+        return m.written, sum(1 for kind, _ in m.events if kind == "frame")
+    start = time.monotonic()
+    written0, frames0 = program.snapshot(count)
+    h.wait_until(lambda: time.monotonic() - start >= 2.0, what="two seconds of the show loop")
+    written1, frames1 = program.snapshot(count)
+    elapsed = time.monotonic() - start
+    updates = max(1, frames1 - frames0)
+    return (written1 - written0) / elapsed, (written1 - written0) / updates, updates / elapsed
+
+
+def test(build_dir):
+    advert = os.path.join(build_dir, "pinned", "advert")
+    tiletest = os.path.join(build_dir, "pinned", "tiletest")
+    with tempfile.TemporaryDirectory() as work:
+        show_indices, show_palettes = capture(build_dir, work, "advert")
+        tile_indices, tile_palettes = capture(build_dir, work, "tiletest")
+
+    # advert at 320 x 120: the canvas cell for cell, the show loop's palettes; resized to
+    # 160 x 60 and to 400 x 150 it is laid out again; Esc ends it with the closing screen.
+    with t.Pty(advert, t.pty_env()) as program:
+        settings = program.initial_settings
+        check_drawn(program, show_indices, show_palettes, 320, 120, "advert at 320 x 120")
+        per_second, per_update, updates = measure_show_loop(program)
+        print(f"show loop at 320 x 120: {per_second / 1000:.0f} KB/s, {per_update:.0f} bytes "
+              f"per update, {updates:.1f} updates/s")
+        # 35 palette turns a second at 250 KB/s leave 7,142 bytes for each.
+        h.check(per_update <= 7142, f"{per_update:.0f} bytes per show-loop update")
+        for columns, rows in ((160, 60), (400, 150)):
+            program.resize(columns, rows)
+            check_drawn(program, show_indices, show_palettes, columns, rows, f"advert resized to {columns} x {rows}")
+        program.type(b"\x1b")
+        output = check_left_as_found(program, settings, "Esc", 0)
+        normal = output[output.rfind(b"\x1b[?1049l"):]
+        h.check(normal.find(b"\x1b]104") < normal.find(b"Call") or output.rfind(b"\x1b]104") < output.find(b"Call"),
+                "the palette was not reset before the closing screen")
+        check_closing_screen(output)
+
+    # tiletest's tile, ended by a key that comes as an escape sequence (Up).
+    with t.Pty(tiletest, t.pty_env()) as program:
+        settings = program.initial_settings
+        check_drawn(program, tile_indices, tile_palettes, 320, 120, "tiletest's tile")
+        program.type(b"\x1b[A")
+        check_left_as_found(program, settings, "Up in tiletest", 0)
+
+    # The other ways out, in the show loop.
+    for what, end, code in (("^C", lambda p: p.type(b"\x03"), 255),
+                            ("SIGTERM", lambda p: os.kill(p.pid, signal.SIGTERM), 255),
+                            ("SIGHUP", lambda p: os.kill(p.pid, signal.SIGHUP), 255)):
+        with t.Pty(advert, t.pty_env()) as program:
+            settings = program.initial_settings
+            check_drawn(program, show_indices, show_palettes, 320, 120, f"advert before {what}")
+            end(program)
+            output = check_left_as_found(program, settings, what, code)
+            h.check(b"Call" not in output, f"{what} in the show loop reached the closing screen")
+
+    # The terminal closing under the program: it ends (as on SIGHUP) and leaves nothing behind.
+    with t.Pty(advert, t.pty_env()) as program:
+        check_drawn(program, show_indices, show_palettes, 320, 120, "advert before the terminal closes")
+        os.close(program.master)
+        code = program.wait(20)
+        h.check(code == 255, f"exit code {code} after the terminal closed, not 255")
+
+    # A terminal that does not answer: one line naming the way out, the modes as they were,
+    # nothing drawn. Forced, the terminal is drawn in all the same.
+    line = ("advert: cannot open a window: no display (is DISPLAY set?), and the terminal did not "
+            "answer a palette query (CORVISHAM_VIDEO=terminal draws in it all the same)")
+    with t.Pty(advert, t.pty_env(), answering=False, stderr_apart=True) as program:
+        settings = program.initial_settings
+        code = program.wait(20)
+        lines = program.stderr_text.decode(errors="replace").splitlines()
+        h.check(code == 1 and lines == [line], f"a silent terminal: exit code {code}, said {lines!r}")
+        h.check(program.terminal_settings() == settings, "a silent terminal's modes changed")
+        h.check(b"\x1b[?1049h" not in program.text(), "a silent terminal was drawn in")
+    with t.Pty(advert, t.pty_env(CORVISHAM_VIDEO="terminal"), answering=False) as program:
+        settings = program.initial_settings
+        h.wait_until(lambda: b"\x1b]4;0;rgb:" in program.text(), what="a forced terminal to be drawn in")
+        h.check(b"\x1b]4;0;?" not in program.text(), "a forced terminal was asked for its palette")
+        os.kill(program.pid, signal.SIGTERM)
+        check_left_as_found(program, settings, "SIGTERM in a forced terminal", 255)
+
+    # CORVISHAM_VIDEO=window: no display is the window's error, the terminal untouched.
+    with t.Pty(advert, t.pty_env(CORVISHAM_VIDEO="window"), stderr_apart=True) as program:
+        code = program.wait(20)
+        lines = program.stderr_text.decode(errors="replace").splitlines()
+        h.check(code == 1 and lines == ["advert: cannot open a window: no display (is DISPLAY set?)"],
+                f"CORVISHAM_VIDEO=window without a display: exit code {code}, said {lines!r}")
+        h.check(program.text() == b"", f"CORVISHAM_VIDEO=window wrote to the terminal: {program.text()!r}")
+
+
+if __name__ == "__main__":
+    h.run_test(test)

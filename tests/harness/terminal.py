@@ -1,0 +1,246 @@
+"""The terminal video seen from the terminal's side, imported as `from harness import terminal
+as t`: a model of the terminal that decodes what the program writes (cells, palette, screens)
+and answers its questions as xterm does, a pseudo-terminal that runs a program against it,
+and what the cells must hold for a canvas at a terminal size."""
+
+import fcntl
+import os
+import re
+import struct
+import termios
+import threading
+
+import harness as h
+
+# The time of day the programs in the build's pinned/ folder were built with (CMakeLists.txt).
+PINNED_TIME = "21:09:42.17"
+
+UPPER_HALF = "\u2580"
+
+# Where the picture goes, in columns and dot rows (two a cell), for the sizes the tests use:
+# written out, not computed. 320 x 120 and its multiples show each pixel one column wide.
+PICTURE_CELLS = {
+    (320, 120): (0, 0, 320, 240),
+    (400, 150): (40, 30, 320, 240),   # larger, but not twice: the same, centred
+    (160, 60): (0, 0, 160, 120),
+}
+
+
+def expected_cells(indices, columns, rows):
+    """The (upper, lower) palette indices of each cell, row by row, for a 320 x 200 canvas of
+    indices: each dot the canvas pixel under its centre, register 0 around the picture."""
+    x0, y0, width, height = PICTURE_CELLS[(columns, rows)]
+    def dot(x, y):
+        px, py = x - x0, y - y0
+        if not (0 <= px < width and 0 <= py < height):
+            return 0
+        return indices[int((py + 0.5) * 200 / height) * 320 + int((px + 0.5) * 320 / width)]
+    return [[(dot(x, 2 * row), dot(x, 2 * row + 1)) for x in range(columns)] for row in range(rows)]
+
+
+SEQUENCE = re.compile(rb"\x1b\[([0-9;?]*)([@-~])|\x1b\]([^\x07\x1b]*)(\x07|\x1b\\)|\x1b[^\[\]]")
+
+
+class Model:
+    """A terminal of columns x rows cells as far as the programs use one: cursor moves, SGR
+    256-colour and 16-colour foregrounds and backgrounds, erasing, the alternate screen, OSC 4
+    and OSC 104, the status and attribute queries. Each cell is (foreground, background,
+    character); None is the terminal's default colour. Palette: index -> 8-bit RGB, for the
+    entries the program set."""
+
+    def __init__(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        self.normal = self._blank()
+        self.alternate = self._blank()
+        self.on_alternate = False
+        self.palette = {}
+        self.row = self.column = 0
+        self.foreground = self.background = None
+        self.cursor_shown = True
+        self.pending = b""
+        self.text = b""            # characters written on the normal screen, in order
+        self.events = []           # ("query" | "probe" | "attributes" | "frame", bytes so far)
+        self.written = 0
+
+    def _blank(self):
+        return [[(None, None, " ") for _ in range(self.columns)] for _ in range(self.rows)]
+
+    def screen(self):
+        return self.alternate if self.on_alternate else self.normal
+
+    def resize(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        self.normal, self.alternate = self._blank(), self._blank()
+        self.row = self.column = 0
+
+    def cells(self):
+        """The current screen's (upper, lower) indices: a half block's foreground and
+        background, a space's background twice."""
+        def indices(cell):
+            foreground, background, character = cell
+            return (foreground, background) if character == UPPER_HALF else (background, background)
+        return [[indices(cell) for cell in row] for row in self.screen()]
+
+    def feed(self, data):
+        """Decodes bytes the program wrote; returns the answers a terminal would send."""
+        self.written += len(data)
+        data = self.pending + data
+        answers = b""
+        at = 0
+        while at < len(data):
+            byte = data[at]
+            if byte == 0x1B:
+                match = SEQUENCE.match(data, at)
+                if not match:
+                    osc = data[at + 1:at + 2] in (b"", b"]")
+                    if len(data) - at < (1 << 16 if osc else 256):
+                        break  # the rest of a sequence comes with the next bytes
+                    at += 1
+                    continue
+                answers += self._sequence(match)
+                at = match.end()
+            elif byte >= 0x80:
+                end = at + 1
+                while end < len(data) and 0x80 <= data[end] < 0xC0:
+                    end += 1
+                if end == len(data) and end - at < 3:
+                    break
+                self._put(data[at:end].decode(errors="replace"))
+                at = end
+            else:
+                if byte == 0x0D:
+                    self.column = 0
+                elif byte == 0x0A:
+                    self.row = min(self.row + 1, self.rows - 1)
+                elif byte >= 0x20:
+                    self._put(chr(byte))
+                if not self.on_alternate:
+                    self.text += bytes([byte])
+                at += 1
+        self.pending = data[at:]
+        return answers
+
+    def _put(self, character):
+        if self.column >= self.columns:
+            self.column = 0
+            self.row = min(self.row + 1, self.rows - 1)
+        self.screen()[self.row][self.column] = (self.foreground, self.background, character)
+        self.column += 1
+
+    def _sequence(self, match):
+        if match.group(2) is not None:
+            return self._csi(match.group(1).decode(), match.group(2).decode())
+        if match.group(3) is not None:
+            return self._osc(match.group(3).decode())
+        return b""
+
+    def _csi(self, parameters, final):
+        numbers = [int(p) if p.isdigit() else 0 for p in parameters.split(";")] if parameters else []
+        if final in "Hf":
+            self.row = max(1, numbers[0] if numbers else 1) - 1
+            self.column = max(1, numbers[1] if len(numbers) > 1 else 1) - 1
+        elif final == "C":
+            self.column += max(1, numbers[0] if numbers else 1)
+        elif final == "J" and numbers == [2]:
+            screen = self.screen()
+            for row in range(self.rows):
+                screen[row] = [(None, self.background, " ")] * self.columns
+        elif final == "m":
+            self._sgr(numbers or [0])
+        elif final in "hl" and parameters.startswith("?"):
+            on = final == "h"
+            if "1049" in parameters[1:].split(";"):
+                if on and not self.on_alternate:
+                    self.alternate = self._blank()
+                self.on_alternate = on
+            if "25" in parameters[1:].split(";"):
+                self.cursor_shown = on
+        elif final == "n" and numbers == [5]:
+            self.events.append(("frame", self.written))
+            return b"\x1b[0n"
+        elif final == "c" and not parameters:
+            self.events.append(("attributes", self.written))
+            return b"\x1b[?64;1;2;6;22c"
+        return b""
+
+    def _sgr(self, numbers):
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n == 0:
+                self.foreground = self.background = None
+            elif n in (38, 48) and i + 2 < len(numbers) and numbers[i + 1] == 5:
+                if n == 38:
+                    self.foreground = numbers[i + 2]
+                else:
+                    self.background = numbers[i + 2]
+                i += 2
+            elif 30 <= n <= 37 or 90 <= n <= 97:
+                self.foreground = n
+            elif n == 39:
+                self.foreground = None
+            elif n == 49:
+                self.background = None
+            i += 1
+
+    def _osc(self, body):
+        parts = body.split(";")
+        if parts[0] == "104":
+            self.palette = {}
+        elif parts[0] == "4":
+            for index, spec in zip(parts[1::2], parts[2::2]):
+                if spec == "?":
+                    self.events.append(("probe", self.written))
+                    return f"\x1b]4;{index};rgb:0000/0000/0000\x1b\\".encode()
+                found = re.fullmatch(r"rgb:([0-9a-f]{2})/([0-9a-f]{2})/([0-9a-f]{2})", spec)
+                h.check(found, f"palette entry {index} set to {spec!r}")
+                self.palette[int(index)] = tuple(int(c, 16) for c in found.groups())
+        return b""
+
+
+class Pty(h.TerminalProgram):
+    """A program in a pseudo-terminal of columns x rows whose other end is a Model that
+    answers as xterm does (answering=False: a terminal that never answers). A thread reads
+    and decodes everything; snapshot(f) runs f(model) under its lock."""
+
+    def __init__(self, path, env, columns=320, rows=120, answering=True, **options):
+        self.model = Model(columns, rows)
+        self.answering = answering
+        self.model_lock = threading.Lock()
+        self.paused = threading.Event()
+        super().__init__(path, env, size=(columns, rows), **options)
+
+    def resize(self, columns, rows):
+        """Gives the terminal a new size, as a terminal window resized does (SIGWINCH)."""
+        with self.model_lock:
+            self.model.resize(columns, rows)
+            fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output += chunk
+            with self.model_lock:
+                answers = self.model.feed(chunk)
+            if answers and self.answering:
+                try:
+                    os.write(self.master, answers)
+                except OSError:
+                    return
+
+    def snapshot(self, f):
+        with self.model_lock:
+            return f(self.model)
+
+
+def pty_env(**extra):
+    """The environment for a program that must find no display, with extra variables."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
