@@ -75,8 +75,8 @@ dos-bench: deps
 	PYTHONPATH=tests python3 bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's
-# end-to-end tests under ThreadSanitizer.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's and the
+# terminal video's end-to-end tests under ThreadSanitizer.
 test: check sanitize thread-sanitize
 
 check: build
@@ -103,15 +103,16 @@ web-serve: web
 thread-sanitize: deps
 	cmake -S . -B $(TSAN) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
-	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report
-	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L window
+	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report \
+	  advert_pinned tiletest_pinned advert-capture
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L 'window|terminal'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # Every picture in docs/: advert-capture's from fixed headless runs, and screenshots of the
-# window (Xvfb), DOSBox and the web page (headless Chromium). PICTURES=headless (or window,
-# dos, web; several with spaces) makes only those.
+# window (Xvfb), DOSBox, the web page (headless Chromium) and xterm. PICTURES=headless (or
+# window, dos, web, terminal; several with spaces) makes only those.
 PICTURES ?=
 docs-pictures: build
 	bash scripts/make-docs-pictures.sh $(BUILD) $(PICTURES)

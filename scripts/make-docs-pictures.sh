@@ -6,16 +6,17 @@
 #   window    the window letterboxed and in fullscreen, under Xvfb with a window manager
 #   dos       DOSBox's own screenshots of ADVERT.COM, built here with the time of day pinned
 #   web       the page in headless Chromium
-# The window, DOSBox and web pictures are screenshots of live runs: the palette keeps turning
-# (and the window's landscape follows the clock), so each run gives other bytes.
+#   terminal  the terminal video in xterm under Xvfb, the build's pinned programs
+# The window, DOSBox, web and terminal pictures are screenshots of live runs: the palette keeps
+# turning (and the window's landscape follows the clock), so each run gives other bytes.
 #
-#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all four
+#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all five
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web)
+[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web terminal)
 time=12:34:56.78
 made=()
 export PYTHONPATH="$PWD/tests" PYTHONDONTWRITEBYTECODE=1
@@ -58,10 +59,15 @@ web() {
   made+=(docs/web-page.png)
 }
 
+terminal() {
+  python3 tests/e2e/terminal_screenshots.py --build-dir "$build" --out-dir docs
+  made+=(docs/terminal-xterm.png docs/terminal-small.png)
+}
+
 for group in "${groups[@]}"; do
   case "$group" in
-    headless|window|dos|web) "$group" ;;
-    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos or web)" >&2
+    headless|window|dos|web|terminal) "$group" ;;
+    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos, web or terminal)" >&2
        exit 2 ;;
   esac
 done

@@ -234,6 +234,13 @@ class Pty(h.TerminalProgram):
                 except OSError:
                     return
 
+    def wait(self, timeout=h.TIMEOUT):
+        """The exit code, once the program has ended and all it wrote is decoded."""
+        code = super().wait(timeout)
+        self.reader.join(timeout)
+        h.check(not self.reader.is_alive(), "the terminal's output was not all read")
+        return code
+
     def snapshot(self, f):
         with self.model_lock:
             return f(self.model)

@@ -62,14 +62,14 @@ constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033
 constexpr const char* leave_graphics_sequence = "\033[0m\033]104\033\\\033[?1049l\033[?25h";
 
 struct TerminalState {
-    // Set by open_terminal, read-only afterwards.
+    // Set by open_terminal (saved before modes_changed), read by close on any thread.
     termios saved{};  // the modes as the user had them
-    bool modes_changed = false;
+    std::atomic<bool> modes_changed{false};
 
     // Held while anything is written for the picture; the program's thread takes it to
     // switch modes, so a frame is never cut by the switch.
     std::timed_mutex output_lock;
-    bool graphics = false;      // the alternate screen is on (under output_lock)
+    std::atomic<bool> graphics{false};  // the alternate screen is on (changed under output_lock)
     bool fresh_screen = true;   // it holds nothing drawn yet (under output_lock)
     std::atomic<bool> gone{false};  // a write failed: the terminal went away
 
@@ -345,8 +345,11 @@ Refusal open_terminal(bool forced) {
     if (!takes_escape_codes()) return Refusal::dumb;
     if (tcgetattr(input_fd, &state.saved) != 0) return Refusal::not_a_terminal;
     const termios raw = raw_modes(state.saved);
-    if (tcsetattr(input_fd, TCSANOW, &raw) != 0) return Refusal::not_a_terminal;
-    state.modes_changed = true;
+    state.modes_changed = true;  // first: a signal from here on puts the saved modes back
+    if (tcsetattr(input_fd, TCSANOW, &raw) != 0) {
+        state.modes_changed = false;
+        return Refusal::not_a_terminal;
+    }
     if (!forced && probe_palette() != ProbeAnswer::answered) {
         // A late answer would reach the shell as typed text.
         tcflush(input_fd, TCIFLUSH);

@@ -5,6 +5,7 @@
 // one, TERM is not dumb and it answers a palette query. CORVISHAM_VIDEO=terminal draws in the
 // terminal without asking it (even on a desktop), CORVISHAM_VIDEO=window never does; any other
 // value is the choice made here. The chosen video's table is called through this one.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +17,22 @@
 namespace platform::process {
 namespace {
 
-const Video* chosen = &window::video;
+// Read by whichever thread ends the process, also while a video is being opened: the terminal
+// is chosen before it is asked, so that a signal then still gives the terminal its modes back.
+std::atomic<const Video*> chosen{&window::video};
+
+terminal::Refusal try_terminal(bool forced) {
+    chosen = &terminal::video;
+    const terminal::Refusal refusal = terminal::open_terminal(forced);
+    if (refusal != terminal::Refusal::none) chosen = &window::video;
+    return refusal;
+}
 
 bool open_in_terminal(const char* program_name, bool forced) {
-    const terminal::Refusal refusal = terminal::open_terminal(forced);
-    if (refusal != terminal::Refusal::none) {
-        std::fprintf(stderr, "%s: cannot draw in the terminal: %s\n", program_name, terminal::refusal_text(refusal));
-        return false;
-    }
-    chosen = &terminal::video;
-    return true;
+    const terminal::Refusal refusal = try_terminal(forced);
+    if (refusal == terminal::Refusal::none) return true;
+    std::fprintf(stderr, "%s: cannot draw in the terminal: %s\n", program_name, terminal::refusal_text(refusal));
+    return false;
 }
 
 bool open_chosen(const char* program_name) {
@@ -34,11 +41,8 @@ bool open_chosen(const char* program_name) {
     if (request && std::strcmp(request, "terminal") == 0) return open_in_terminal(program_name, true);
     char reason[256];
     if (window::try_open(program_name, reason, sizeof reason)) return true;
-    const terminal::Refusal refusal = terminal::open_terminal(false);
-    if (refusal == terminal::Refusal::none) {
-        chosen = &terminal::video;
-        return true;
-    }
+    const terminal::Refusal refusal = try_terminal(false);
+    if (refusal == terminal::Refusal::none) return true;
     // A terminal that might have drawn is named with the way to draw in it all the same; a
     // pipe or a dumb terminal leaves the window's reason alone.
     if (refusal == terminal::Refusal::no_answer)
@@ -49,14 +53,16 @@ bool open_chosen(const char* program_name) {
     return false;
 }
 
-[[noreturn]] void run_chosen() { chosen->run(); }
+[[noreturn]] void run_chosen() { chosen.load()->run(); }
 
 void close_chosen() {
-    if (chosen->close) chosen->close();
+    const Video* video = chosen;
+    if (video->close) video->close();
 }
 
 void switch_chosen_mode(std::uint8_t mode) {
-    if (chosen->switch_mode) chosen->switch_mode(mode);
+    const Video* video = chosen;
+    if (video->switch_mode) video->switch_mode(mode);
 }
 
 const Video choice{open_chosen, run_chosen, close_chosen, switch_chosen_mode};
