@@ -57,9 +57,10 @@ constexpr int output_fd = STDOUT_FILENO;
 
 // Entering graphics: the alternate screen, the cursor hidden, default colours, cleared.
 constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033[2J";
-// Leaving it: default colours, every palette entry the terminal's own, the normal screen
-// back with its cursor, and the cursor shown.
-constexpr const char* leave_graphics_sequence = "\033[0m\033]104\033\\\033[?1049l\033[?25h";
+// Leaving it: a string terminator first, which ends a palette sequence cut short by the way
+// out and is nothing otherwise; default colours, every palette entry the terminal's own, the
+// normal screen back with its cursor, and the cursor shown.
+constexpr const char* leave_graphics_sequence = "\033\\\033[0m\033]104\033\\\033[?1049l\033[?25h";
 
 struct TerminalState {
     // Set by open_terminal (saved before modes_changed), read by close on any thread.
@@ -72,6 +73,7 @@ struct TerminalState {
     std::atomic<bool> graphics{false};  // the alternate screen is on (changed under output_lock)
     bool fresh_screen = true;   // it holds nothing drawn yet (under output_lock)
     std::atomic<bool> gone{false};  // a write failed: the terminal went away
+    std::atomic<bool> closing{false};  // the process is ending: a frame being written stops
 
     // The drawing thread only.
     CellLayout layout;
@@ -95,7 +97,7 @@ TerminalState& state = *new TerminalState;
 
 // Writes all of bytes; a terminal that is gone is noted, for the drawing thread to end on.
 void write_all(const char* bytes, std::size_t size) {
-    while (size > 0 && !state.gone) {
+    while (size > 0 && !state.gone && !state.closing) {
         const ssize_t written = write(output_fd, bytes, size);
         if (written > 0) {
             bytes += written;
@@ -323,10 +325,11 @@ void switch_mode(std::uint8_t mode) {
     state.graphics = graphics;
 }
 
-// Called by end_process, on whichever thread ends the process. The drawing thread may be in
-// the middle of a frame to a terminal that takes nothing: it is waited for briefly, never for
-// good.
+// Called by end_process, on whichever thread ends the process. A frame being written stops;
+// the drawing thread may be blocked in a write to a terminal that takes nothing: it is
+// waited for briefly, never for good.
 void close() {
+    state.closing = true;  // the frame being written, if any, stops at its next write
     const bool locked = state.output_lock.try_lock_for(std::chrono::milliseconds(300));
     if (state.graphics || !locked) {
         write_on_the_way_out(leave_graphics_sequence, 300);
