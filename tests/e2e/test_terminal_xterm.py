@@ -23,7 +23,7 @@ CELL_WIDTH, CELL_HEIGHT = 5, 8
 # Run in xterm: the terminal's modes before and after, the program without a display, its
 # exit code; then the terminal stays open for the test to look at.
 WRAPPER = ('trap : INT; stty -a > "$2/before"; env -u DISPLAY -u WAYLAND_DISPLAY "$1"; '
-           'echo $? > "$2/code"; stty -a > "$2/after"; exec sleep 600')
+           'echo $? > "$2/code"; stty -a > "$2/after.part"; mv "$2/after.part" "$2/after"; exec sleep 600')
 
 
 class Xterm(h._Service):

@@ -245,8 +245,9 @@ TEST(TerminalProbe, TheColourAnswerBeforeTheAttributesSaysYes) {
             << testing::PrintToString(c.bytes);
 }
 
-TEST(TerminalFlow, TwoFramesInFlightThenWaitForAnAnswerOrPatience) {
+TEST(TerminalFlow, TwoFramesInFlightThenWaitForAnAnswer) {
     t::FrameFlow flow;
+    flow.expect_answers();  // the terminal answered the palette query
     EXPECT_TRUE(flow.may_send(0));
     flow.sent(0);
     EXPECT_TRUE(flow.may_send(1));
@@ -255,10 +256,31 @@ TEST(TerminalFlow, TwoFramesInFlightThenWaitForAnAnswerOrPatience) {
     flow.acknowledged(3);
     EXPECT_TRUE(flow.may_send(3));
     flow.sent(3);
-    EXPECT_FALSE(flow.may_send(3 + t::acknowledgement_patience_ns - 1));
-    EXPECT_TRUE(flow.may_send(3 + t::acknowledgement_patience_ns));  // answers lost
-    flow.sent(3 + t::acknowledgement_patience_ns);
+    // A slow answer is waited for, not taken as lost...
+    EXPECT_FALSE(flow.may_send(3 + t::silent_patience_ns));
+    EXPECT_FALSE(flow.may_send(3 + t::answered_patience_ns - 1));
+    // ...until the terminal seems to have been reset.
+    EXPECT_TRUE(flow.may_send(3 + t::answered_patience_ns));
+    flow.sent(3 + t::answered_patience_ns);
     EXPECT_EQ(flow.in_flight(), 1);
+}
+
+TEST(TerminalFlow, FramesSentToASilentTerminalStayCountedUntilItsAnswersCome) {
+    t::FrameFlow flow;
+    flow.sent(0);
+    flow.sent(0);
+    EXPECT_FALSE(flow.may_send(t::silent_patience_ns - 1));
+    EXPECT_TRUE(flow.may_send(t::silent_patience_ns));
+    flow.sent(t::silent_patience_ns);
+    flow.sent(2 * t::silent_patience_ns);
+    EXPECT_EQ(flow.in_flight(), 4);
+    // The answers were only slow (a large first frame over a slow link): the four frames
+    // must all be answered before the next one goes, so no queue is left behind.
+    const std::int64_t later = 2 * t::silent_patience_ns + 1;
+    for (int answer = 0; answer < 2; ++answer) flow.acknowledged(later);
+    EXPECT_FALSE(flow.may_send(later));
+    flow.acknowledged(later);
+    EXPECT_TRUE(flow.may_send(later));
 }
 
 }  // namespace

@@ -360,6 +360,7 @@ Refusal open_terminal(bool forced) {
         state.modes_changed = false;
         return Refusal::no_answer;
     }
+    if (!forced) state.flow.expect_answers();
     struct sigaction resize{};
     resize.sa_handler = note_resize;
     resize.sa_flags = SA_RESTART;
