@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/window/pacing.h"
 #include "platform/pc/retrace_clock.h"
+#include "project_version.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ Options options;
 constexpr const char* usage =
     "usage: pacing-report [--seconds S] [--presentation retrace|refresh] [--refresh-hz HZ]\n"
     "                     [--stall-ms MS] [--fullscreen] [--floor] [--output FILE]\n"
+    "       pacing-report --help | --version\n"
     "\n"
     "Runs advert's show loop (a palette rotation every second frame) in the window for S\n"
     "seconds (default 12, 1..600) on the X server of $DISPLAY and reports its pacing:\n"
@@ -61,7 +63,9 @@ constexpr const char* usage =
     "  --fullscreen             run in fullscreen (the desktop's size; needs a window manager)\n"
     "  --floor                  the CPU path's floor: each frame drawn only fills the picture\n"
     "                           with one colour (no conversion, no scaling)\n"
-    "  --output FILE            write the report to FILE instead of standard output\n";
+    "  --output FILE            write the report to FILE instead of standard output\n"
+    "  -h, --help               this text\n"
+    "  --version                the version and the licence\n";
 
 std::int64_t cpu_time_ns() {
     timespec t;
@@ -384,6 +388,9 @@ void parse_options(int argc, char** argv) {
         double number = 0;
         if (option == "--help" || option == "-h") {
             std::fputs(usage, stdout);
+            std::exit(0);
+        } else if (option == "--version") {
+            std::printf("pacing-report (corvisham-advert) %s\n%s", project_version::version, project_version::notice);
             std::exit(0);
         } else if (option == "--seconds") {
             if (!parse_number(value, 1, 600, number)) fail("--seconds needs a number from 1 to 600");
