@@ -8,6 +8,7 @@
 #include "pictures/interruption.h"
 #include "options.h"
 #include "progress.h"
+#include "project_version.h"
 #include "time_of_day.h"
 
 namespace {
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(capture::help_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (options.version) {
+        std::printf("advert-capture (corvisham-advert) %s\n%s", project_version::version, project_version::notice);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options.time_is_now)  // so that the run can be made again

@@ -282,6 +282,10 @@ CaptureOptions parse_options(const std::vector<std::string>& arguments) {
             reading.options.help = true;
             return reading.options;
         }
+        if (name == "--version") {
+            reading.options.version = true;
+            return reading.options;
+        }
         if (name.compare(0, 2, "--") != 0) throw UsageError("unexpected argument '" + shown(name) + "'");
         const std::size_t equals = name.find('=');
         const bool inline_value = equals != std::string::npos;
@@ -399,6 +403,7 @@ Outputs (any number of them in one run):
   --font FILE              the PSF console font for --closing-png, up to 1 MiB
                            (default /usr/share/consolefonts/Lat15-VGA16.psf.gz)
   -h, --help               this text
+  --version                the version and the licence
 
 The rule for every option: each but --still is given at most once; an option that shapes an
 output (--scale, --from, --gif-step, --video-codec, --webp-scale, --closing-scale, --font...)

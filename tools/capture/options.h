@@ -60,6 +60,7 @@ struct WebpRequest {
 
 struct CaptureOptions {
     bool help = false;
+    bool version = false;  // --version: main prints it and nothing else is done
     RunSetup run;  // key_frame already defaulted for the program
     bool time_is_now = false;  // --time now: main reports the time it took
     std::vector<StillRequest> stills;
