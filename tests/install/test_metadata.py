@@ -1,9 +1,7 @@
 """The desktop entry and the AppStream metadata pass their validators (desktop-file-validate,
-appstreamcli validate --strict) and agree with each other, and the package's version in
-debian/changelog is the one the metadata's newest release and the manual pages give."""
+appstreamcli validate --strict) and agree with each other (the versions: test_version)."""
 
 import os
-import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
@@ -37,15 +35,6 @@ def test(_build_dir):
     h.check(launchable == os.path.basename(DESKTOP), f"the metadata launches {launchable!r}")
     binaries = {b.text for b in component.iter("binary")}
     h.check(binaries == {"advert", "tiletest", "advert-capture"}, f"the metadata provides {binaries}")
-
-    with open(os.path.join(SOURCE, "debian", "changelog"), encoding="utf-8") as f:
-        version = re.match(r"corvisham-advert \(([^)-]+)", f.readline()).group(1)
-    release = component.find("releases/release").get("version")
-    h.check(release == version, f"the metadata's newest release is {release}, the package {version}")
-    for page in ("advert.6", "tiletest.6", "advert-capture.1"):
-        with open(os.path.join(SOURCE, "man", page), encoding="utf-8") as f:
-            th = next(line for line in f if line.startswith(".TH"))
-        h.check(f'"corvisham-advert {version}"' in th, f"{page} is headed {th.strip()!r}, not version {version}")
 
 
 if __name__ == "__main__":
