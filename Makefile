@@ -23,7 +23,8 @@ FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_W
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
 .PHONY: all deps deps-run deps-dos build build-programs run tiletest test check sanitize thread-sanitize \
-        bench docs-pictures install uninstall deb clean web web-serve dos dos-run dos-tiletest dos-bench
+        bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
+        dos-tiletest dos-bench
 
 all: build
 
@@ -130,5 +131,17 @@ uninstall:
 deb: deps
 	bash packaging/build-deb.sh build-deb
 
+# The release's files in DIST (default dist/), built from the commit checked out (HEAD), in
+# RELEASE_WORK: the source tarball, the Debian package, the DOS zip, the web zip and SHA256SUMS,
+# the same to the byte each time. `make release-check` makes them twice and tests them.
+DIST         ?= dist
+RELEASE_WORK ?= build-release
+
+release: deps
+	python3 packaging/release/make_release.py --dist $(DIST) --work $(RELEASE_WORK) --jobs $(JOBS)
+
+release-check: deps
+	python3 tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) build-deb
+	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check
