@@ -30,6 +30,7 @@ test_packages=(
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
   emscripten nodejs node-acorn         # the web page: the programs in WebAssembly, its script joined
   chromium                             # the web page's tests, in headless Chromium
+  git diffoscope-minimal               # make release (git archive); release-check's report of a difference
 )
 dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers
