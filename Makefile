@@ -141,7 +141,7 @@ release: deps
 	python3 packaging/release/make_release.py --dist $(DIST) --work $(RELEASE_WORK) --jobs $(JOBS)
 
 release-check: deps
-	python3 tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
+	PYTHONPATH=tests python3 tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check

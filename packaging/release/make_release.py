@@ -152,9 +152,9 @@ def web_zip(site, version, epoch, path):
         raise ReleaseError(f"the web build left no index.html in {site}")
     with open(os.path.join(SOURCE, "LICENSE"), "rb") as f:
         licence = f.read()
-    licence += (b"\ntext-font.bin holds the glyphs of Debian's VGA console font Lat15-VGA16\n"
-                b"(package console-setup-linux, whose console fonts are in the public domain),\n"
-                b"converted when the site was built.\n")
+    licence += (b"\nThe text screen's glyphs in page.js are those of Debian's VGA console font\n"
+                b"Lat15-VGA16 (package console-setup-linux, whose console fonts are in the public\n"
+                b"domain), converted when the site was built.\n")
     members.append((folder + "LICENSE.txt", licence, False))
     write_zip(path, members, epoch, for_dos=False)
 

@@ -10,11 +10,11 @@ import sys
 import xml.etree.ElementTree as ElementTree
 from email.utils import parsedate_to_datetime
 
+import harness as h
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "packaging", "release"))
-import harness as h  # noqa: E402
 import make_release  # noqa: E402
 
 LICENCE_LINE = "License MIT: <https://opensource.org/license/mit>"

@@ -28,12 +28,10 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-for folder in (("tests", "e2e"), ("tests", "dos"), ("tests", "web"), ("packaging", "release")):
-    sys.path.insert(0, os.path.join(SOURCE, *folder))
+sys.path.insert(0, os.path.join(SOURCE, "packaging", "release"))
 import harness as h  # noqa: E402
-import dosbox  # noqa: E402
-import webtest as w  # noqa: E402
-import cdp  # noqa: E402
+from harness import cdp, dosbox  # noqa: E402
+from harness import web as w  # noqa: E402
 import make_release as release  # noqa: E402
 
 DOS_NAME = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
