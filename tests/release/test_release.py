@@ -85,7 +85,8 @@ def check_source(tarball, version, work, jobs):
                              input="\n".join(tracked).encode(), stdout=subprocess.PIPE,
                              check=True).stdout.decode()
     left_out = {line.split(": ")[0] for line in ignored.splitlines() if line.endswith(": set")}
-    h.check("docs/show-loop-cycle.gif" in left_out, "the README's 16 MB GIF is not marked export-ignore")
+    h.check(left_out and all(name.startswith("docs/") for name in left_out),
+            f"the files marked export-ignore are {sorted(left_out)}, not the docs' large pictures")
     expected = {name for name in tracked if name} - left_out
     with tarfile.open(tarball) as tar:
         members = tar.getmembers()
