@@ -1,8 +1,8 @@
 """advert's page where a browser gives it less: opened from file:// (as an unzipped site is) it
-runs to the show loop with advert-capture's picture; without WebGL it draws the same picture
-exactly on a 2D canvas, and the closing screen visibly; with no canvas drawing at all it says so
-and shows the closing screen's text in colour instead; copied without its program's script, it
-says which file is missing."""
+runs to the show loop with advert-capture's picture; without WebGL, or with a WebGL that cannot
+draw, it draws the same picture exactly on a 2D canvas, and the closing screen visibly; with no
+canvas drawing at all it says so and shows the closing screen's text in colour instead; copied
+without its program's script, it says which file is missing."""
 
 import os
 import shutil
@@ -14,6 +14,8 @@ from test_advert_page import check_screenshot, check_show_picture
 
 TIME = "07:15:00.42"
 NO_CANVAS = "HTMLCanvasElement.prototype.getContext = function () { return null; };"
+# WebGL there, but its shaders do not compile (as with a broken driver).
+BROKEN_WEBGL = "WebGLRenderingContext.prototype.getShaderParameter = function () { return false; };"
 
 
 def capture(build_dir, out):
@@ -63,6 +65,15 @@ def check_without_webgl(build_dir, site, still, log, show, closing_text):
         h.check(lit > shot.width * shot.height // 16 // 50, f"the closing screen is not on the page ({lit} lit dots)")
 
 
+def check_broken_webgl(site, still, log, show):
+    with cdp.Browser(1600, 1200) as browser:
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": BROKEN_WEBGL})
+        start(browser, site.url(f"index.html?time={TIME}"))
+        page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10, "the show loop with WebGL broken")
+        h.check(page["drawing"] == "2d", f"with WebGL's shaders failing the page draws with {page['drawing']}")
+        check_show_picture(browser, still, log, show)
+
+
 def check_without_canvas(site, browser, closing_text):
     browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": NO_CANVAS})
     start(browser, site.url(f"index.html?time={TIME}"))
@@ -95,6 +106,7 @@ def test(build_dir, site, browser):
         still, log, show, closing_text = capture(build_dir, out)
     check_file_url(build_dir, browser, still, log, show)
     check_without_webgl(build_dir, site, still, log, show, closing_text)
+    check_broken_webgl(site, still, log, show)
     check_program_missing(build_dir, browser)
     check_without_canvas(site, browser, closing_text)
 

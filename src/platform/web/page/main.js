@@ -12,7 +12,6 @@ import {pinnedTime, clockTime, formatTime, packed} from './time_of_day.js';
 import {boardName, graphicsMode, telephone, textMode, usageOfCode} from './page_tables.js';
 
 const program = document.body.dataset.program;  // "advert" or "tiletest"
-const screen = document.getElementById('screen');
 const stage = document.getElementById('stage');
 const textLayer = document.getElementById('text-layer');
 const bar = createBar(program);
@@ -71,7 +70,7 @@ function timeOfDay() {
 }
 
 // ---- The picture ------------------------------------------------------------------------------
-const drawer = drawerFor(screen);
+const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'));
 // Where the picture lies on the canvas (device pixels): the canvas' size and the picture's rect.
 const place = {width: 1, height: 1, rect: [0, 0, 1, 1], key: ''};
 // What the picture was last drawn from.

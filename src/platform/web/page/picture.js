@@ -185,20 +185,24 @@ function canvas2dDrawer(context) {
   };
 }
 
-// The canvas' drawer: WebGL, else a 2D canvas, else null (the page then says so).
+// The canvas' drawer: WebGL, else a 2D canvas, else null (the page then says so). A canvas
+// whose WebGL would not start drawing is given up for a fresh one, which can still take a 2D
+// context. Returns {drawer, canvas}: the canvas now on the page.
 export function drawerFor(canvas) {
   const gl = canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
                                          premultipliedAlpha: false, preserveDrawingBuffer: false});
   if (gl) {
     try {
-      return webglDrawer(gl);
+      return {drawer: webglDrawer(gl), canvas};
     } catch (e) {
-      console.warn(`WebGL could not start drawing: ${e.message}`);  // and the canvas is taken
-      return null;
+      console.warn(`WebGL could not start drawing (${e.message}); drawing on a 2D canvas`);
+      const fresh = canvas.cloneNode(false);
+      canvas.replaceWith(fresh);
+      canvas = fresh;
     }
   }
   const context = canvas.getContext('2d', {alpha: false});
-  return context ? canvas2dDrawer(context) : null;
+  return {drawer: context ? canvas2dDrawer(context) : null, canvas};
 }
 
 // Calls resized(width, height) with the canvas' size in device pixels, now and at each change,
