@@ -4,8 +4,7 @@
 # Defines CORE_<module> (each module's sources, from src/modules.mk), <program>_MODULES, and
 # the libraries video_access_pc, system, platform_pc and platform_host.
 
-set(CORVISHAM_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
-cmake_path(NORMAL_PATH CORVISHAM_SOURCE_DIR)
+get_filename_component(CORVISHAM_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # ---- src/modules.mk: lines of NAME := WORDS -----------------------------------------------
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
