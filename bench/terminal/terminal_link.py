@@ -18,10 +18,9 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-import harness as h  # noqa: E402
-from harness import terminal as t  # noqa: E402
-from harness import web as w  # noqa: E402
+import harness as h
+from harness import terminal as t
+from harness import web as w
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -130,12 +129,10 @@ def measure(build_dir, positions, rate, seconds):
 
 
 def measure_xterm(build_dir, seconds):
-    from test_terminal_xterm import Xterm, check_cells
-    from test_terminal_pty import capture
     with tempfile.TemporaryDirectory() as work, h.Xvfb(1700, 1000) as xvfb:
-        indices, palettes = capture(build_dir, work, "advert")
-        with Xterm(xvfb, os.path.join(build_dir, "pinned", "advert"), 320, 120, work) as xterm:
-            h.eventually(lambda: check_cells(xterm.still_screenshot(), indices, palettes, "advert"),
+        indices, palettes = t.capture(build_dir, work, "advert")
+        with t.Xterm(xvfb, os.path.join(build_dir, "pinned", "advert"), 320, 120, work) as xterm:
+            h.eventually(lambda: t.check_cells(xterm.still_screenshot(), indices, palettes, "advert"),
                          interval=0.2)
             program = xterm.program_pid()
             before = cpu_seconds(program), cpu_seconds(xterm.process.pid)

@@ -11,8 +11,7 @@ import sys
 import tempfile
 
 import harness as h
-from test_terminal_pty import capture
-from test_terminal_xterm import Xterm, check_cells
+from harness import terminal as t
 
 
 def main():
@@ -23,12 +22,12 @@ def main():
     build_dir = os.path.abspath(args.build_dir)
     advert = os.path.join(build_dir, "pinned", "advert")
     with tempfile.TemporaryDirectory() as work, h.Xvfb(1700, 1000) as xvfb:
-        indices, palettes = capture(build_dir, work, "advert")
+        indices, palettes = t.capture(build_dir, work, "advert")
         for columns, rows, name in ((320, 120, "terminal-xterm.png"), (160, 60, "terminal-small.png")):
-            with Xterm(xvfb, advert, columns, rows, work) as xterm:
+            with t.Xterm(xvfb, advert, columns, rows, work) as xterm:
                 def shot():
                     image = xterm.still_screenshot()
-                    check_cells(image, indices, palettes, f"advert at {columns} x {rows}")
+                    t.check_cells(image, indices, palettes, f"advert at {columns} x {rows}")
                     return image
                 h.write_png(h.eventually(shot, interval=0.2), os.path.join(args.out_dir, name))
                 xterm.press("Escape")

@@ -8,29 +8,15 @@ that does not answer the palette query gets the one-line error, CORVISHAM_VIDEO=
 draws in it all the same and CORVISHAM_VIDEO=window never draws in it."""
 
 import os
-import re
 import signal
 import tempfile
 import time
 
 import harness as h
 from harness import terminal as t
-from harness import web as w
 from test_advert import check_closing_screen
 
 ESC_WAIT = 0.2  # seconds: longer than the program's wait for the rest of an escape sequence
-
-
-def capture(build_dir, work, program):
-    """advert-capture's show-loop still (indices) and, for advert, its show-loop palettes."""
-    still = os.path.join(work, f"{program}.png")
-    log = os.path.join(work, f"{program}.log")
-    w.capture(build_dir, "--program", program, "--time", t.PINNED_TIME, "--still", f"show:{still}",
-              "--palette-log", log)
-    picture = w.read_png(open(still, "rb").read())
-    frames = h.palette_log(log)
-    show = h.show_loop_frames(log) if program == "advert" else range(1, 2)
-    return picture.indices, {tuple(h.widened(frames[f])) for f in show}
 
 
 def check_drawn(program, indices, palettes, columns, rows, what):
@@ -80,8 +66,8 @@ def test(build_dir):
     advert = os.path.join(build_dir, "pinned", "advert")
     tiletest = os.path.join(build_dir, "pinned", "tiletest")
     with tempfile.TemporaryDirectory() as work:
-        show_indices, show_palettes = capture(build_dir, work, "advert")
-        tile_indices, tile_palettes = capture(build_dir, work, "tiletest")
+        show_indices, show_palettes = t.capture(build_dir, work, "advert")
+        tile_indices, tile_palettes = t.capture(build_dir, work, "tiletest")
 
     # advert at 320 x 120: the canvas cell for cell, the show loop's palettes; resized to
     # 160 x 60 and to 400 x 150 it is laid out again; Esc ends it with the closing screen.

@@ -1,16 +1,20 @@
 """The terminal video seen from the terminal's side, imported as `from harness import terminal
 as t`: a model of the terminal that decodes what the program writes (cells, palette, screens)
 and answers its questions as xterm does, a pseudo-terminal that runs a program against it,
-and what the cells must hold for a canvas at a terminal size."""
+what the cells must hold for a canvas at a terminal size, advert-capture's reference at the
+pinned time, and xterm under Xvfb with its screenshots checked cell by cell."""
 
 import fcntl
 import os
 import re
+import signal
 import struct
+import subprocess
 import termios
 import threading
 
 import harness as h
+from harness import web as w
 
 # The time of day the programs in the build's pinned/ folder were built with (CMakeLists.txt).
 PINNED_TIME = "21:09:42.17"
@@ -251,3 +255,115 @@ def pty_env(**extra):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update(extra)
     return env
+
+
+# ---- The reference: advert-capture at the pinned time -------------------------------------
+
+def capture(build_dir, work, program):
+    """advert-capture's show-loop still (indices) and, for advert, its show-loop palettes."""
+    still = os.path.join(work, f"{program}.png")
+    log = os.path.join(work, f"{program}.log")
+    w.capture(build_dir, "--program", program, "--time", PINNED_TIME, "--still", f"show:{still}",
+              "--palette-log", log)
+    picture = w.read_png(open(still, "rb").read())
+    frames = h.palette_log(log)
+    show = h.show_loop_frames(log) if program == "advert" else range(1, 2)
+    return picture.indices, {tuple(h.widened(frames[f])) for f in show}
+
+
+# ---- xterm under Xvfb ----------------------------------------------------------------------
+
+FONT = "-misc-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1"  # 5 x 8 cells
+CELL_WIDTH, CELL_HEIGHT = 5, 8
+
+# Run in xterm: the terminal's modes before and after, the program without a display, its
+# exit code; then the terminal stays open for the test to look at.
+WRAPPER = ('trap : INT; stty -a > "$2/before"; env -u DISPLAY -u WAYLAND_DISPLAY "$1"; '
+           'echo $? > "$2/code"; stty -a > "$2/after.part"; mv "$2/after.part" "$2/after"; exec sleep 600')
+
+
+class Xterm(h._Service):
+    """program in an xterm of columns x rows cells, its output logged to work/log."""
+
+    def __init__(self, xvfb, program, columns, rows, work):
+        self.xvfb, self.work = xvfb, work
+        for name in ("before", "after", "code", "log"):
+            if os.path.exists(os.path.join(work, name)):
+                os.remove(os.path.join(work, name))
+        self.process = subprocess.Popen(
+            ["xterm", "-geometry", f"{columns}x{rows}+0+0", "-fn", FONT, "-b", "0", "-bw", "0", "+sb",
+             "-l", "-lf", os.path.join(work, "log"), "-e", "bash", "-c", WRAPPER, "wrapper", program, work],
+            env=xvfb.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def window():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   env=xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+            return int(found[0]) if found else None
+        self.window = h.wait_until(window, what="xterm's window")
+
+    def program_pid(self):
+        """The program's process: the child of xterm's shell."""
+        def find():
+            shells = subprocess.run(["pgrep", "-P", str(self.process.pid)], stdout=subprocess.PIPE).stdout.split()
+            for shell in shells:
+                children = subprocess.run(["pgrep", "-P", shell.decode()], stdout=subprocess.PIPE).stdout.split()
+                if children:
+                    return int(children[0])
+            return None
+        return h.wait_until(find, what="the program in xterm")
+
+    def still_screenshot(self):
+        """The window's picture with the program stopped and xterm done painting."""
+        pid = self.program_pid()
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            last = [None]
+            def settled():
+                shot = h.screenshot(self.xvfb, self.window)
+                same = last[0] is not None and shot.rows == last[0].rows
+                last[0] = shot
+                return shot if same else None
+            return h.wait_until(settled, interval=0.2, what="xterm to finish painting")
+        finally:
+            os.kill(pid, signal.SIGCONT)
+
+    def press(self, *keys):
+        h.press(self.xvfb, self.window, *keys)
+
+    def ended(self):
+        """The program's exit code and xterm's log of everything it wrote."""
+        path = os.path.join(self.work, "code")
+        h.wait_until(lambda: os.path.exists(os.path.join(self.work, "after")), what="the program to end")
+        with open(path) as f:
+            code = int(f.read())
+        # The size is the window's, changed by a resize; the rest is the program's to restore.
+        def modes(name):
+            return re.sub(r"rows \d+; columns \d+;", "", open(os.path.join(self.work, name)).read())
+        h.check(modes("before") == modes("after"),
+                f"stty -a differs after the program:\n{modes('before')}\n{modes('after')}")
+        return code, open(os.path.join(self.work, "log"), "rb").read()
+
+
+def check_cells(shot, indices, palettes, what):
+    """Every cell's upper and lower half (5 x 4 dots each) in one colour, that of its palette
+    index, the same palette throughout and one of palettes."""
+    columns, rows = shot.width // CELL_WIDTH, shot.height // CELL_HEIGHT
+    h.check((columns * CELL_WIDTH, rows * CELL_HEIGHT) == (shot.width, shot.height),
+            f"{what}: xterm's window is {shot.width} x {shot.height}, not whole cells")
+    expected = expected_cells(indices, columns, rows)
+    colour_of = {}
+    for row in range(rows):
+        for half in range(2):
+            for line in range(row * CELL_HEIGHT + half * 4, row * CELL_HEIGHT + half * 4 + 4):
+                pixels = shot.rows[line]
+                for column in range(columns):
+                    index = expected[row][column][half]
+                    start = 3 * CELL_WIDTH * column
+                    block = pixels[start:start + 3 * CELL_WIDTH]
+                    colour = colour_of.setdefault(index, bytes(block[:3]))
+                    h.check(block == colour * CELL_WIDTH,
+                            f"{what}: cell ({column}, {row}) {'lower' if half else 'upper'} half is not "
+                            f"all the colour {tuple(colour)} of index {index}")
+    for palette in palettes:
+        if all(bytes(palette[index]) == colour for index, colour in colour_of.items()):
+            return
+    raise h.TestFailure(f"{what}: the colours are none of the expected palettes")
