@@ -84,9 +84,10 @@ def test(build_dir):
             check_drawn(program, show_indices, show_palettes, columns, rows, f"advert resized to {columns} x {rows}")
         program.type(b"\x1b")
         output = check_left_as_found(program, settings, "Esc", 0)
-        normal = output[output.rfind(b"\x1b[?1049l"):]
-        h.check(normal.find(b"\x1b]104") < normal.find(b"Call") or output.rfind(b"\x1b]104") < output.find(b"Call"),
-                "the palette was not reset before the closing screen")
+        reset, left, closing = (output.rfind(b"\x1b]104"), output.rfind(b"\x1b[?1049l"),
+                                output.find(b"  Call "))
+        h.check(0 <= reset < left < closing, "the palette was not reset and the normal screen back "
+                                             "before the closing screen")
         check_closing_screen(output)
 
     # tiletest's tile, ended by a key that comes as an escape sequence (Up).

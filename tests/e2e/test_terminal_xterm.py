@@ -14,6 +14,12 @@ from harness import terminal as t
 from test_advert import check_closing_screen
 
 
+def check_palette_reset(log, what):
+    """After the last palette entry set, every entry reset and the normal screen back."""
+    h.check(log.rfind(b"\x1b]4;") < log.rfind(b"\x1b]104") < log.rfind(b"\x1b[?1049l"),
+            f"after {what} the palette is not reset before the normal screen comes back")
+
+
 def test(build_dir):
     advert = os.path.join(build_dir, "pinned", "advert")
     tiletest = os.path.join(build_dir, "pinned", "tiletest")
@@ -30,6 +36,7 @@ def test(build_dir):
                 xterm.press("Escape")
                 code, log = xterm.ended()
                 h.check(code == 0, f"exit code {code} after Esc, not 0")
+                check_palette_reset(log, "Esc")
                 check_closing_screen(log)
 
             with t.Xterm(xvfb, advert, 320, 120, work) as xterm:
@@ -39,6 +46,7 @@ def test(build_dir):
                 code, log = xterm.ended()
                 h.check(code == 255, f"exit code {code} after ^C, not 255")
                 h.check(b"Call" not in log, "^C in the show loop reached the closing screen")
+                check_palette_reset(log, "^C")
                 h.check_terminal_restored(log)
 
             with t.Xterm(xvfb, tiletest, 320, 120, work) as xterm:
