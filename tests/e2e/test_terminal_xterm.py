@@ -3,8 +3,9 @@ the programs built with their time of day pinned and no display of their own. At
 cells every cell's two halves carry the exact colours of advert-capture's show-loop canvas
 through one of the show loop's palettes (as the web page's test compares); resized to 160 x
 60 the picture is sampled; Esc ends advert with 0 and the closing screen in the terminal,
-^C with 255, each with the terminal's modes as they were (stty -a); tiletest shows its tile
-and a key ends it with 0."""
+^C with 255, each with the terminal's modes as they were (stty -a) and its palette reset;
+tiletest shows its tile in a 160 x 60 xterm, sampled, and whole once the xterm is made
+320 x 120, and a key ends it with 0."""
 
 import os
 import tempfile
@@ -49,9 +50,13 @@ def test(build_dir):
                 check_palette_reset(log, "^C")
                 h.check_terminal_restored(log)
 
-            with t.Xterm(xvfb, tiletest, 320, 120, work) as xterm:
+            # tiletest in a smaller xterm, then one made larger while it waits.
+            with t.Xterm(xvfb, tiletest, 160, 60, work) as xterm:
                 h.eventually(lambda: t.check_cells(xterm.still_screenshot(), tile_indices, tile_palettes,
-                                                   "tiletest's tile"), interval=0.2)
+                                                   "tiletest's tile at 160 x 60"), interval=0.2)
+                h.x_tool(xvfb, "xdotool", "windowsize", str(xterm.window), "1600", "960")
+                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), tile_indices, tile_palettes,
+                                                   "tiletest's tile resized to 320 x 120"), interval=0.2)
                 xterm.press("x")
                 code, log = xterm.ended()
                 h.check(code == 0, f"exit code {code} after a key in tiletest, not 0")
