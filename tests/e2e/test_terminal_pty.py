@@ -25,9 +25,9 @@ def check_drawn(program, indices, palettes, columns, rows, what):
     expected = t.expected_cells(indices, columns, rows)
     def attempt():
         h.check(program.running(), f"the program ended before {what}: {program.text()[-300:]!r}")
-        cells, palette, alternate = program.snapshot(
-            lambda m: (m.cells(), dict(m.palette), m.on_alternate))
-        h.check(alternate, f"{what}: not on the alternate screen")
+        cells, palette, alternate, cursor = program.snapshot(
+            lambda m: (m.cells(), dict(m.palette), m.on_alternate, m.cursor_shown))
+        h.check(alternate and not cursor, f"{what}: not on the alternate screen with the cursor hidden")
         wrong = [(x, y) for y in range(rows) for x in range(columns) if cells[y][x] != expected[y][x]]
         h.check(not wrong, f"{what}: {len(wrong)} cells differ, the first at {wrong[:1]}: "
                            f"{cells[wrong[0][1]][wrong[0][0]] if wrong else ''} not "

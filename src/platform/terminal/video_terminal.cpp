@@ -31,8 +31,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -84,7 +84,7 @@ struct TerminalState {
     std::uint64_t drawn_content = 0;
     char storage[1 << 16];
 
-    // From the input thread to the drawing thread.
+    // The frames in flight, answered on the input thread; and the SIGWINCH handler's note.
     std::mutex flow_lock;
     FrameFlow flow;
     std::atomic<bool> resized{true};
