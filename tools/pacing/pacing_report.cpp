@@ -320,7 +320,7 @@ void run() {
     display::load_ramp_palette(display::MiddleRamp::green);
     for (int y = 0; y < display::screen_height; ++y)
         for (int x = 0; x < display::screen_width; ++x)
-            display::put_pixel(display::CanvasOffset(y * 320 + x), std::uint8_t(2 + (x + 2 * y) % 254));
+            display::put_pixel(display::CanvasOffset(y * display::screen_width + x), std::uint8_t(2 + (x + 2 * y) % 254));
 
     // Let the window appear and settle before measuring.
     for (int i = 0; i < 70; ++i) display::wait_retrace_end();
