@@ -91,11 +91,14 @@ class _Service:
 class Xvfb(_Service):
     """A private X server on a free display number, stopped on exit."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=24, visual_class=None):
         read_end, write_end = os.pipe()
+        # visual_class: the default visual's class as Xvfb's -cc takes it (3 pseudo-colour,
+        # 4 true colour, 5 direct colour); None leaves Xvfb's own for the depth.
+        classes = ["-cc", str(visual_class)] if visual_class is not None else []
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+             *classes, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -298,30 +301,67 @@ class Image:
 
 
 def parse_xwd(data):
-    """A ZPixmap XWD file of 24-bit colour pixels, as xwd writes it."""
+    """A ZPixmap XWD file, as xwd writes it: true-colour pixels of 8 to 32 bits (channels of
+    fewer than 8 bits scaled to 8 and rounded, of more cut to their top 8) or 8-bit pixels
+    looked up in the colour map the file carries."""
+    order = ">"
     header = struct.unpack(">25I", data[:100])
     if header[1] != 7:
+        order = "<"
         header = struct.unpack("<25I", data[:100])
     (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
-     _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
+     _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, visual_class, red_mask, green_mask,
      blue_mask, _bits_per_rgb, _entries, ncolors) = header[:20]
-    check(pixmap_format == 2 and bits_per_pixel in (24, 32), "unexpected XWD format")
-    # 24-bit pixels may still be stored in 4 bytes; the line length tells.
-    size = 4 if bytes_per_line >= 4 * width else 3
+    check(pixmap_format == 2 and bits_per_pixel in (8, 16, 24, 32), "unexpected XWD format")
+    size = bytes_per_line // width if bits_per_pixel == 24 else bits_per_pixel // 8
+    size = min(max(size, 3), 4) if bits_per_pixel == 24 else size
     offset = header_size + ncolors * 12
-    # Byte positions of red, green and blue inside each 4-byte pixel.
-    def position(mask):
+    pixels = data[offset:]
+    if visual_class in (2, 3) or bits_per_pixel == 8 and not red_mask:
+        # Grey or pseudo-colour: each pixel an index into the colour map (pixel, red, green,
+        # blue in 16 bits, flags, pad), which xwd writes in the server's byte order.
+        colours = {}
+        for i in range(ncolors):
+            pixel, red, green, blue = struct.unpack(order + "I3H", data[header_size + 12 * i:header_size + 12 * i + 10])
+            colours[pixel] = bytes((red >> 8, green >> 8, blue >> 8))
+        rows = []
+        for y in range(height):
+            line = pixels[y * bytes_per_line:y * bytes_per_line + width]
+            rows.append(b"".join(colours.get(p, b"\0\0\0") for p in line))
+        return Image(width, height, rows)
+
+    def channel(mask):
         shift = (mask & -mask).bit_length() - 1
-        check(mask >> shift == 0xFF and shift % 8 == 0, "unexpected XWD colour masks")
-        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
-    places = [position(m) for m in (red_mask, green_mask, blue_mask)]
+        return shift, (mask >> shift).bit_length()
+
+    channels = [channel(m) for m in (red_mask, green_mask, blue_mask)]
+    if all(bits == 8 and shift % 8 == 0 for shift, bits in channels):
+        # 8 bits a channel: whole bytes, moved as they are.
+        def place(shift):
+            return shift // 8 if byte_order == 0 else size - 1 - shift // 8
+        places = [place(shift) for shift, _ in channels]
+        rows = []
+        for y in range(height):
+            raw = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
+            row = bytearray(3 * width)
+            for index, at in enumerate(places):
+                row[index::3] = raw[at::size]
+            rows.append(bytes(row))
+        return Image(width, height, rows)
+    endian = "little" if byte_order == 0 else "big"
+    tables = []
+    for shift, bits in channels:
+        top = (1 << bits) - 1
+        tables.append((shift, top, [(v * 255 + top // 2) // top if bits < 8 else v >> (bits - 8)
+                                    for v in range(top + 1)]))
     rows = []
     for y in range(height):
-        start = offset + y * bytes_per_line
-        raw = data[start:start + size * width]
+        raw = pixels[y * bytes_per_line:y * bytes_per_line + size * width]
         row = bytearray(3 * width)
-        for channel, place in enumerate(places):
-            row[channel::3] = raw[place::size]
+        for x in range(width):
+            value = int.from_bytes(raw[size * x:size * x + size], endian)
+            for index, (shift, top, table) in enumerate(tables):
+                row[3 * x + index] = table[(value >> shift) & top]
         rows.append(bytes(row))
     return Image(width, height, rows)
 

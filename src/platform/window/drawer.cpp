@@ -9,23 +9,38 @@
 namespace platform::window {
 
 namespace {
+
 constexpr const char* cpu_path = "CPU: converted and scaled into the window's surface";
+
+// The CPU path, described by the words in format (one %s: cpu_path). Where SDL has no window
+// surface for the window's pixel format (30-bit deep colour, 8-bit pseudo-colour), or only an
+// 8-bit one, it draws through Xlib instead; nullptr, with the reason in description, where
+// the visual cannot show the picture at all.
+const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* description,
+                              std::size_t description_size) {
+    // 15 bits and more: SDL's window surface, converted by SDL's blit where it is not xRGB.
+    const Uint32 surface_format = SDL_GetWindowPixelFormat(window);
+    if (surface_format != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(surface_format) >= 15) {
+        std::snprintf(description, description_size, format, cpu_path);
+        cpu_drawer::attach(window);
+        return &cpu_drawer::drawer;
+    }
+    if (!x11_drawer::attach(window, description, description_size)) return nullptr;
+    char path[120];
+    std::snprintf(path, sizeof path, "CPU: converted and scaled, put on screen through Xlib");
+    std::snprintf(description, description_size, format, path);
+    return &x11_drawer::drawer;
 }
+
+}  // namespace
 
 // Tries SDL's hardware renderer unless the CPU path was asked for, and keeps it where it is
 // a GPU's (or the GPU path was asked for).
-const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
+const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
                           char* description, std::size_t description_size) {
-    if (request == DrawingRequest::cpu) {
-        std::snprintf(description, description_size, "%s (CORVISHAM_DRAWING=cpu)", cpu_path);
-        cpu_drawer::attach(window);
-        return cpu_drawer::drawer;
-    }
-    if (!opengl_window) {
-        std::snprintf(description, description_size, "%s (no OpenGL window)", cpu_path);
-        cpu_drawer::attach(window);
-        return cpu_drawer::drawer;
-    }
+    if (request == DrawingRequest::cpu)
+        return cpu_path_drawer(window, "%s (CORVISHAM_DRAWING=cpu)", description, description_size);
+    if (!opengl_window) return cpu_path_drawer(window, "%s (no OpenGL window)", description, description_size);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     char name[96] = "none";
     bool software = true;
@@ -47,13 +62,12 @@ const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool openg
         std::snprintf(description, description_size, "GPU: SDL renderer %s%s", name,
                       request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "");
         gpu_drawer::attach(renderer);
-        return gpu_drawer::drawer;
+        return &gpu_drawer::drawer;
     }
     if (renderer) SDL_DestroyRenderer(renderer);
-    std::snprintf(description, description_size, "%s (SDL's renderer: %s%s)", cpu_path, name,
-                  renderer ? ", a software rasteriser" : "");
-    cpu_drawer::attach(window);
-    return cpu_drawer::drawer;
+    char format[140];
+    std::snprintf(format, sizeof format, "%%s (SDL's renderer: %s%s)", name, renderer ? ", a software rasteriser" : "");
+    return cpu_path_drawer(window, format, description, description_size);
 }
 
 bool lay_out(Layout& layout, int drawable_width, int drawable_height) {

@@ -4,7 +4,8 @@
 // the SDL window and its events and reaches the drawer through this header alone. Two
 // implementations: drawer_cpu.cpp converts and scales into the window's surface,
 // drawer_gpu.cpp draws through SDL's renderer; drawer.cpp chooses one (drawing_path.h's
-// rules) and lays the picture out for both.
+// rules) and lays the picture out for all. Where SDL has no window surface for the X visual
+// (30-bit, 8-bit pseudo-colour), drawer_x11.cpp does the CPU path's work through Xlib.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +32,9 @@ struct Drawer {
 
 // Called once by the window when it is made (opengl_window: made with SDL_WINDOW_OPENGL, or
 // false when that failed). Chooses the drawer and writes which it is, in a few words, into
-// description.
-const Drawer& open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
+// description; nullptr when the window's visual cannot show the picture at all, and then
+// description says why ("its 8-bit ... colour cannot show 256 colours of its choice").
+const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool opengl_window,
                           char* description, std::size_t description_size);
 
 // Where the picture sits in a drawable, for both drawers.
@@ -48,11 +50,16 @@ struct Layout {
 // stale, and then returns true: the drawer makes what depends on the layout anew.
 bool lay_out(Layout& layout, int drawable_width, int drawable_height);
 
-// The two drawers, for open_drawer.
+// The drawers, for open_drawer.
 namespace cpu_drawer {
 extern const Drawer drawer;
 void attach(SDL_Window* window);
 }  // namespace cpu_drawer
+namespace x11_drawer {
+extern const Drawer drawer;
+// False, with the reason in why, when the window's visual cannot show the picture.
+bool attach(SDL_Window* window, char* why, std::size_t why_size);
+}  // namespace x11_drawer
 namespace gpu_drawer {
 extern const Drawer drawer;
 void attach(SDL_Renderer* renderer);

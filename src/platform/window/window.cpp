@@ -310,6 +310,7 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     if (!start_sdl()) return false;
     // Before any window: an OpenGL driver that cannot make a context raises X errors.
     install_x11_error_handlers(on_window_gone, on_display_lost);
+    prefer_pseudo_colour_visual();
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = default_window_scale(usable.w, usable.h);
@@ -334,8 +335,13 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     }
     SDL_SetWindowMinimumSize(state.window, host::unit_picture_width, host::unit_picture_height);
     SDL_StopTextInput();
-    state.drawer = &open_drawer(state.window, request, opengl_window, pacing_hooks::drawing_path,
-                                sizeof pacing_hooks::drawing_path);
+    state.drawer = open_drawer(state.window, request, opengl_window, pacing_hooks::drawing_path,
+                               sizeof pacing_hooks::drawing_path);
+    if (!state.drawer) {
+        refuse("cannot show the picture on this display: %s", pacing_hooks::drawing_path);
+        SDL_Quit();
+        return false;
+    }
     watch_x11_window(state.window);  // after the renderer, which may have made the window anew
     return true;
 }

@@ -4,9 +4,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::window {
 namespace {
@@ -49,6 +51,21 @@ void install_x11_error_handlers(void (*on_window_gone)(), void (*on_display_lost
     std::snprintf(watch.display_name, sizeof watch.display_name, "%s", name ? name : "");
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_io_error);
+}
+
+void prefer_pseudo_colour_visual() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const int screen = DefaultScreen(display);
+    XVisualInfo pseudo_colour;
+    if (DefaultDepth(display, screen) == 8 && XMatchVisualInfo(display, screen, 8, PseudoColor, &pseudo_colour)) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", pseudo_colour.visualid);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);  // SDL_VIDEO_X11_WINDOW_VISUALID still rules
+    }
+    XCloseDisplay(display);
 }
 
 void watch_x11_window(SDL_Window* window) {

@@ -14,6 +14,12 @@ namespace platform::window {
 // watch_x11_window names the window.
 void install_x11_error_handlers(void (*on_window_gone)(), void (*on_display_lost)(const char* display_name));
 
+// Called on the main thread after SDL_Init, before any window. On an 8-bit X display with a
+// pseudo-colour visual, asks SDL to make its windows with that visual: SDL would take an
+// 8-bit direct- or true-colour one, which cannot show 256 colours of the program's choice.
+// Does nothing elsewhere.
+void prefer_pseudo_colour_visual();
+
 // Called once the window exists, and again whenever SDL may have made it anew. An X error on
 // the window itself (another client destroyed it) calls on_window_gone from then on. Does
 // nothing when SDL is not on X11.

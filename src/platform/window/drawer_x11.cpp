@@ -1,0 +1,220 @@
+// The X11 drawer: the CPU path on an X visual SDL has no window surface for (30-bit deep
+// colour, 8-bit pseudo-colour), put on screen through Xlib.
+//
+// 30-bit (and any true-colour visual of 32 bits a pixel): each frame converted and scaled as
+// on the CPU path, then converted by SDL into the visual's own pixel format. 8-bit
+// pseudo-colour: the window gets a colour map of its own whose 256 entries are the DAC's
+// registers, as the VGA's DAC is, and the canvas is scaled by nearest sampling in palette
+// indices; the letterbox is index 0, as the VGA's border is. Other visuals cannot show the
+// picture: attach says why.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/frame_format.h"
+#include "platform/host/frame.h"
+#include "platform/window/drawer.h"
+#include "platform/window/pacing_hooks.h"
+#include "platform/window/picture_scale.h"
+
+namespace platform::window::x11_drawer {
+namespace {
+
+constexpr int canvas_bytes = frame_width * frame_height;
+
+enum class Kind { true_colour, indexed };
+
+struct X11DrawerState {
+    SDL_Window* window = nullptr;
+    Display* display = nullptr;
+    ::Window x_window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Kind kind = Kind::true_colour;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;  // the visual's, for the true-colour kind
+    GC gc = nullptr;
+    Colormap colours = 0;                      // the indexed kind's own colour map
+    DacEntry stored[256] = {};                 // what the colour map holds
+    bool colours_stored = false;
+    XImage* image = nullptr;                   // the picture's rectangle in the visual's format
+    Layout layout;
+    ScaleAxis columns;
+    ScaleAxis rows;
+    std::uint32_t* scaled = nullptr;           // the true-colour kind's picture in xRGB8888
+    std::uint32_t frame_pixels[canvas_bytes];
+    std::uint32_t scale_scratch[scale_scratch_pixels];
+};
+
+// Never destroyed, as the process's state.
+X11DrawerState& state = *new X11DrawerState;
+
+// Makes the picture's image (and scale tables) for the layout. False when out of memory.
+bool follow_layout() {
+    const host::PictureRect& picture = state.layout.picture;
+    if (state.image) XDestroyImage(state.image);  // frees its pixels too
+    state.image = nullptr;
+    std::free(state.scaled);
+    state.scaled = nullptr;
+    const int bytes_per_pixel = state.kind == Kind::indexed ? 1 : 4;
+    const std::size_t line = (std::size_t(picture.width) * bytes_per_pixel + 3) & ~std::size_t(3);
+    char* pixels = static_cast<char*>(std::malloc(line * std::size_t(picture.height)));
+    if (!pixels) return false;
+    state.image = XCreateImage(state.display, state.visual, unsigned(state.depth), ZPixmap, 0, pixels,
+                               unsigned(picture.width), unsigned(picture.height), 32, int(line));
+    if (!state.image) {
+        std::free(pixels);
+        return false;
+    }
+    // The pixels are written in this machine's byte order; Xlib swaps them where the server's
+    // differs.
+    const std::uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    state.image->byte_order = first ? LSBFirst : MSBFirst;
+    if (state.kind == Kind::true_colour) {
+        build_scale_axis(frame_width, picture.width, state.columns);
+        build_scale_axis(frame_height, picture.height, state.rows);
+        state.scaled = static_cast<std::uint32_t*>(
+            std::malloc(std::size_t(picture.width) * std::size_t(picture.height) * 4));
+        if (!state.scaled) return false;
+    }
+    return true;
+}
+
+void invalidate() { state.layout.stale = true; }
+
+// The DAC's registers into the indexed kind's colour map, where they changed.
+void store_colours(const DacEntry* registers) {
+    if (state.colours_stored && std::memcmp(state.stored, registers, sizeof state.stored) == 0) return;
+    XColor colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].pixel = unsigned(i);
+        colours[i].red = std::uint16_t(expand_6_to_8(registers[i].red) * 257);
+        colours[i].green = std::uint16_t(expand_6_to_8(registers[i].green) * 257);
+        colours[i].blue = std::uint16_t(expand_6_to_8(registers[i].blue) * 257);
+        colours[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XStoreColors(state.display, state.colours, colours, 256);
+    std::memcpy(state.stored, registers, sizeof state.stored);
+    state.colours_stored = true;
+}
+
+// The canvas scaled by nearest sampling into the image, in palette indices.
+void fill_indexed(const process::Frame& frame) {
+    const host::PictureRect& picture = state.layout.picture;
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* source = frame.canvas + (y * frame_height / picture.height) * frame_width;
+        auto* out = reinterpret_cast<std::uint8_t*>(state.image->data) + std::size_t(y) * state.image->bytes_per_line;
+        for (int x = 0; x < picture.width; ++x) out[x] = source[x * frame_width / picture.width];
+    }
+}
+
+bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(state.window, &width, &height);
+    const bool relayout = lay_out(state.layout, width, height);
+    if (relayout && !follow_layout()) {
+        state.layout.stale = true;  // try again at the next frame
+        return false;
+    }
+    const host::PictureRect& picture = state.layout.picture;
+    if (state.kind == Kind::indexed) {
+        store_colours(frame.registers);
+        fill_indexed(frame);
+    } else {
+        if (pacing_hooks::hooks.fill_picture) {
+            pacing_hooks::hooks.fill_picture(frame, state.scaled, picture.width, picture.width, picture.height);
+        } else {
+            host::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
+            scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, state.scaled,
+                          picture.width, state.scale_scratch);
+        }
+        if (SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGB888, state.scaled,
+                              picture.width * 4, state.format, state.image->data,
+                              state.image->bytes_per_line) != 0)
+            return false;
+    }
+    if (relayout || whole) {  // the letterbox: black, or index 0 as the VGA's border
+        XSetForeground(state.display, state.gc, 0);
+        XFillRectangle(state.display, state.x_window, state.gc, 0, 0, unsigned(width), unsigned(height));
+    }
+    XPutImage(state.display, state.x_window, state.gc, state.image, 0, 0, picture.x, picture.y,
+              unsigned(picture.width), unsigned(picture.height));
+    XFlush(state.display);
+    return true;
+}
+
+}  // namespace
+
+const Drawer drawer{invalidate, draw};
+
+bool attach(SDL_Window* window, char* why, std::size_t why_size) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::snprintf(why, why_size, "the display's pixel format is one SDL cannot draw into");
+        return false;
+    }
+    state.window = window;
+    state.display = info.info.x11.display;
+    state.x_window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(state.display, state.x_window, &attributes)) {
+        std::snprintf(why, why_size, "its window has no attributes");
+        return false;
+    }
+    state.visual = attributes.visual;
+    state.depth = attributes.depth;
+    XVisualInfo wanted;
+    wanted.visualid = XVisualIDFromVisual(state.visual);
+    int found = 0;
+    XVisualInfo* visual = XGetVisualInfo(state.display, VisualIDMask, &wanted, &found);
+    if (!visual || found < 1) {
+        std::snprintf(why, why_size, "its window's visual is unknown");
+        return false;
+    }
+    const int visual_class = visual->c_class;
+    const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+    const int colour_entries = visual->colormap_size;
+    XFree(visual);
+    int bits_per_pixel = 0;
+    int formats = 0;
+    if (XPixmapFormatValues* list = XListPixmapFormats(state.display, &formats)) {
+        for (int i = 0; i < formats; ++i)
+            if (list[i].depth == state.depth) bits_per_pixel = list[i].bits_per_pixel;
+        XFree(list);
+    }
+    if ((visual_class == TrueColor || visual_class == DirectColor) && bits_per_pixel == 32) {
+        state.kind = Kind::true_colour;
+        // The bits no colour uses are alpha to SDL, ignored by the visual.
+        const Uint32 unused = ~Uint32(masks[0] | masks[1] | masks[2]);
+        state.format = SDL_MasksToPixelFormatEnum(32, Uint32(masks[0]), Uint32(masks[1]), Uint32(masks[2]), 0);
+        if (state.format == SDL_PIXELFORMAT_UNKNOWN)
+            state.format = SDL_MasksToPixelFormatEnum(32, Uint32(masks[0]), Uint32(masks[1]), Uint32(masks[2]), unused);
+        if (state.format == SDL_PIXELFORMAT_UNKNOWN) {
+            std::snprintf(why, why_size, "its %d-bit colour has a pixel layout SDL does not know", state.depth);
+            return false;
+        }
+    } else if (visual_class == PseudoColor && state.depth == 8 && bits_per_pixel == 8 && colour_entries == 256) {
+        state.kind = Kind::indexed;
+        state.colours = XCreateColormap(state.display, state.x_window, state.visual, AllocAll);
+        if (!state.colours) {
+            std::snprintf(why, why_size, "its 8-bit pseudo-colour has no free colour map");
+            return false;
+        }
+        XSetWindowColormap(state.display, state.x_window, state.colours);
+    } else {
+        std::snprintf(why, why_size, "its %d-bit colour visual cannot show 256 colours of the program's choice",
+                      state.depth);
+        return false;
+    }
+    state.gc = XCreateGC(state.display, state.x_window, 0, nullptr);
+    return true;
+}
+
+}  // namespace platform::window::x11_drawer
