@@ -1,7 +1,7 @@
 # Wraps CMake: `make run` builds and runs advert, `make test` builds and runs every test.
-# Two build folders, each configured one way and never the other: $(PROGRAMS_BUILD) holds
-# what is installed (advert, tiletest, advert-capture and the icons), for `make run`,
-# `make tiletest` and `make install`; $(BUILD) holds everything, tests and benchmarks too.
+# Two build folders: $(PROGRAMS_BUILD) holds what is installed (advert, tiletest, and after
+# `make install` advert-capture and the icons), for `make run`, `make tiletest` and
+# `make install`; $(BUILD) holds everything, tests and benchmarks too.
 BUILD     ?= build
 PROGRAMS_BUILD ?= build-programs
 ASAN      ?= build-sanitize
@@ -13,16 +13,16 @@ CMAKE_ARGS ?=
 HOST_TIME ?=
 PREFIX    ?= /usr/local
 
-# The installed programs need SDL2 and the capture tool's libpng and giflib; tests, the
-# pacing report, benchmarks and the web page need more packages.
-PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF \
+# Running needs SDL2 only; installing adds the capture tool (its picture and video libraries)
+# and the icons it makes; tests, the pacing report, benchmarks and the web page need more.
+PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF \
   -DDOS_PROGRAMS_DIR=$(abspath $(BUILD))/dos -DWEB_SITE_DIR=$(abspath $(BUILD))/web
 PROGRAMS = advert tiletest advert-capture icons
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 # The full build's configuration, the same for `make build` and `make web`.
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
-.PHONY: all deps deps-run deps-dos build build-programs run tiletest test check sanitize thread-sanitize \
+.PHONY: all deps deps-run deps-install deps-dos build run-programs build-programs run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
         dos-tiletest dos-bench
 
@@ -34,6 +34,9 @@ deps:
 deps-run:
 	@bash scripts/install-deps.sh run
 
+deps-install:
+	@bash scripts/install-deps.sh install
+
 deps-dos:
 	@bash scripts/install-deps.sh dos
 
@@ -41,19 +44,26 @@ build: deps
 	$(CONFIGURE_FULL)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Everything `make install` installs, so that `cmake --install $(PROGRAMS_BUILD)` works after
-# `make run` too. The folder is configured once (CMAKE_ARGS count then); the build re-runs
-# CMake by itself when a CMakeLists.txt changes, so `sudo make install` writes only the install.
+# $(PROGRAMS_BUILD) is configured once, by whichever of `make run` and `make install` comes
+# first (CMAKE_ARGS count then): `make run` without the capture tool, so that running needs
+# only SDL2. `make build-programs` (and so `make install`) turns the tool on there once, which
+# adds its targets and rebuilds nothing else; after that `cmake --install $(PROGRAMS_BUILD)`
+# installs all three programs, and `sudo make install` writes only the install.
 $(PROGRAMS_BUILD)/CMakeCache.txt: | deps-run
-	cmake -S . -B $(PROGRAMS_BUILD) $(PROGRAMS_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
+	cmake -S . -B $(PROGRAMS_BUILD) $(PROGRAMS_OPTIONS) -DBUILD_TOOLS=OFF -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
-build-programs: deps-run $(PROGRAMS_BUILD)/CMakeCache.txt
+run-programs: deps-run $(PROGRAMS_BUILD)/CMakeCache.txt
+	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target advert tiletest
+
+build-programs: deps-install $(PROGRAMS_BUILD)/CMakeCache.txt
+	@grep -qx 'BUILD_TOOLS:BOOL=ON' $(PROGRAMS_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(PROGRAMS_BUILD) -DBUILD_TOOLS=ON
 	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target $(PROGRAMS)
 
-run: build-programs
+run: run-programs
 	./$(PROGRAMS_BUILD)/advert
 
-tiletest: build-programs
+tiletest: run-programs
 	./$(PROGRAMS_BUILD)/tiletest
 
 # The DOS programs, build/dos/ADVERT.COM and TILETEST.COM (DOS_TIME=HH:MM:SS.CC pins the

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a group of tasks needs, when any is missing.
-#   install-deps.sh run    what building, running and installing advert, tiletest and
-#                          advert-capture needs (`make run`, `make install`)
-#   install-deps.sh dos    what building the DOS programs and running them in DOSBox needs
-#   install-deps.sh test   all of that, and everything the tests, tools and benchmarks need
-#                          (default)
+#   install-deps.sh run      what building and running advert and tiletest needs (`make run`)
+#   install-deps.sh install  that, and what advert-capture and the icons need (`make install`)
+#   install-deps.sh dos      what building the DOS programs and running them in DOSBox needs
+#   install-deps.sh test     all of that, and everything the tests, tools and benchmarks need
+#                            (default)
 set -euo pipefail
 
 group=${1:-test}
@@ -12,6 +12,8 @@ group=${1:-test}
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev               # the window and keyboard; X errors as ways out
+)
+install_packages=(
   libpng-dev libgif-dev                # the capture tool's pictures, and the icons made with it
   libavformat-dev libavcodec-dev       # its videos (VP9, H.264 and FFV1 through libavcodec)
   libswscale-dev libavutil-dev
@@ -38,10 +40,11 @@ dos_packages=(
 )
 
 case "$group" in
-  run)  packages=("${run_packages[@]}") ;;
-  dos)  packages=("${dos_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${dos_packages[@]}") ;;
-  *)    echo "install-deps: unknown group '$group' (expected run, dos or test)" >&2; exit 2 ;;
+  run)     packages=("${run_packages[@]}") ;;
+  install) packages=("${run_packages[@]}" "${install_packages[@]}") ;;
+  dos)     packages=("${dos_packages[@]}") ;;
+  test)    packages=("${run_packages[@]}" "${install_packages[@]}" "${test_packages[@]}" "${dos_packages[@]}") ;;
+  *)       echo "install-deps: unknown group '$group' (expected run, install, dos or test)" >&2; exit 2 ;;
 esac
 
 missing=()
