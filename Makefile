@@ -87,8 +87,8 @@ dos-bench: deps
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's and the
-# terminal video's end-to-end tests under ThreadSanitizer.
-test: check sanitize thread-sanitize
+# terminal video's end-to-end tests under ThreadSanitizer, then two releases compared.
+test: check sanitize thread-sanitize release-check
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
