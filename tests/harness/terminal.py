@@ -278,8 +278,11 @@ CELL_WIDTH, CELL_HEIGHT = 5, 8
 
 # Run in xterm: the terminal's modes before and after, the program without a display, its
 # exit code; then the terminal stays open for the test to look at.
+# The marker it writes after the program tells when xterm has read all the program wrote.
+ENDED = b"[the program ended]"
 WRAPPER = ('trap : INT; stty -a > "$2/before"; env -u DISPLAY -u WAYLAND_DISPLAY "$1"; '
-           'echo $? > "$2/code"; stty -a > "$2/after.part"; mv "$2/after.part" "$2/after"; exec sleep 600')
+           'echo $? > "$2/code"; stty -a > "$2/after.part"; mv "$2/after.part" "$2/after"; '
+           'echo "' + ENDED.decode() + '"; exec sleep 600')
 
 
 class Xterm(h._Service):
@@ -330,9 +333,17 @@ class Xterm(h._Service):
         h.press(self.xvfb, self.window, *keys)
 
     def ended(self):
-        """The program's exit code and xterm's log of everything it wrote."""
+        """The program's exit code and xterm's log of everything it wrote (once xterm has
+        read it all: a busy xterm may still be behind the program when it ends)."""
         path = os.path.join(self.work, "code")
-        h.wait_until(lambda: os.path.exists(os.path.join(self.work, "after")), what="the program to end")
+        log_path = os.path.join(self.work, "log")
+        def logged():
+            if not os.path.exists(log_path):
+                return None
+            with open(log_path, "rb") as f:
+                log = f.read()
+            return log[:log.rfind(ENDED)] if ENDED in log else None
+        log = h.wait_until(logged, what="xterm to read all the program wrote")
         with open(path) as f:
             code = int(f.read())
         # The size is the window's, changed by a resize; the rest is the program's to restore.
@@ -340,7 +351,7 @@ class Xterm(h._Service):
             return re.sub(r"rows \d+; columns \d+;", "", open(os.path.join(self.work, name)).read())
         h.check(modes("before") == modes("after"),
                 f"stty -a differs after the program:\n{modes('before')}\n{modes('after')}")
-        return code, open(os.path.join(self.work, "log"), "rb").read()
+        return code, log
 
 
 def check_cells(shot, indices, palettes, what):
