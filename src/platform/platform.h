@@ -63,7 +63,9 @@ void set_video_mode(std::uint8_t mode);
 
 // Called by the display module before every paced step. Returns at the end of a vertical
 // retrace: the one in progress if called during a retrace, otherwise the next one. The
-// retrace comes once per frame at the VGA's 70.086 Hz. Never times out.
+// retrace comes once per frame at the VGA's 70.086 Hz. Never times out while the retrace
+// comes; on DOS, where the status port may stop changing, it returns after at most 110 ms
+// without one, so that a lost retrace cannot hang the program.
 void wait_retrace_end();
 
 // ---- Keyboard facility --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SNAPSHOT.COM: writes the text screen and the interrupt vectors as they stand to a file,
 // for a test to read. Run after a program, it shows what the program left behind.
-//   SNAPSHOT FILE   4,000 bytes of B800:0000 (80 x 25 cells: character, attribute), the
+//   SNAPSHOT FILE   4,000 bytes of B800:0000, or B000:0000 in the monochrome mode 7
+//                   (80 x 25 cells: character, attribute), the
 //                   cursor's row and column and the video mode (one byte each), then the
 //                   1,024 bytes of the interrupt vector table at 0000:0000
 // Exit code 0, or 1 when the file cannot be written.
@@ -39,7 +40,10 @@
     mov     bx, ax
     push    ds
     mov     ax, 0xB800
-    mov     ds, ax
+    cmp     byte ptr [tail + 2], 7
+    jne     1f
+    mov     ah, 0xB0
+1:  mov     ds, ax
     xor     dx, dx
     mov     cx, 4000
     call    write_block

@@ -67,9 +67,12 @@ class DosRun:
     keys: BIOS key words put into the keyboard buffer just before the program starts.
     env: the environment DOSBox runs in (an X server's, or one for SDL's dummy driver).
     hold: DOSBox stays, showing what the program left, instead of quitting after it.
-    before: batch lines (helpers) to run just before the program."""
+    before: batch lines (helpers) to run just before the program.
+    machine: the PC DOSBox emulates (its machine setting: svga_s3, vgaonly, ega, cga,
+    hercules...)"""
 
-    def __init__(self, dos_dir, program, env, keys=(), cycles="max", hold=False, before=()):
+    def __init__(self, dos_dir, program, env, keys=(), cycles="max", hold=False, before=(),
+                 machine="svga_s3"):
         self.drive = tempfile.mkdtemp(prefix="dosbox-test-")
         self.captures = os.path.join(self.drive, "captures")
         os.mkdir(self.captures)
@@ -103,6 +106,7 @@ frameskip=0
 core=auto
 cycles={cycles}
 [dosbox]
+machine={machine}
 captures={self.captures}
 [mixer]
 nosound=true

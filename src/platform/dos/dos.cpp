@@ -8,6 +8,7 @@
 // 23h is made harmless; every vector taken is given back before the program exits.
 #include <cstdint>
 
+#include "platform/dos/delay.h"
 #include "platform/dos/ticks.h"
 #include "platform/pc/behaviour.h"
 #include "platform/platform.h"
@@ -263,24 +264,24 @@ struct Dos {
 };
 
 // ---- Timer chip ---------------------------------------------------------------------------
-// Channel 0 of the 8253/8254 runs at 1,193,182 Hz; the BIOS programs it in mode 3, in which
-// the count falls by 2 each clock from 65,536 to 0, twice per 18.2 Hz timer interrupt.
 
-constexpr std::uint32_t timer_hz = 1193182;
-
-std::uint16_t timer_count() {
-    std::uint16_t count;
-    asm volatile(
-        "pushfl; cli\n\t"
-        "movb $0x00, %%al; outb %%al, $0x43\n\t"  // latch channel 0
-        "inb $0x40, %%al; movb %%al, %%ah\n\t"
-        "inb $0x40, %%al; xchgb %%al, %%ah\n\t"
-        "popfl"
-        : "=a"(count)
-        :
-        : "cc");
-    return count;
-}
+// Channel 0's count, latched, and the BIOS tick count, for wait_milliseconds.
+struct PcTimer {
+    static std::uint16_t timer_count() {
+        std::uint16_t count;
+        asm volatile(
+            "pushfl; cli\n\t"
+            "movb $0x00, %%al; outb %%al, $0x43\n\t"  // latch channel 0
+            "inb $0x40, %%al; movb %%al, %%ah\n\t"
+            "inb $0x40, %%al; xchgb %%al, %%ah\n\t"
+            "popfl"
+            : "=a"(count)
+            :
+            : "cc");
+        return count;
+    }
+    static std::uint32_t bios_tick_count() { return dos::bios_tick_count(); }
+};
 
 }  // namespace
 
@@ -296,12 +297,26 @@ void set_video_mode(std::uint8_t mode) {
     if (mode == 0x13) fill_video_bytes(64000, 0, 65536 - 64000);
 }
 
+// A VGA ends a retrace every 14 ms. Should the status bit stop changing (a display that is no
+// VGA, a lost signal), the wait gives up at the second change of the BIOS tick count, after
+// 55 to 110 ms, so that the program goes on and Esc and Ctrl-Break still reach it. The tick
+// count's low byte changes at every tick, midnight's wrap to 0 too.
 void wait_retrace_end() {
     constexpr std::uint16_t input_status = 0x3DA;
     constexpr std::uint8_t in_retrace = 0x08;
-    while (!(read_port(input_status) & in_retrace)) {
-    }
-    while (read_port(input_status) & in_retrace) {
+    std::uint8_t tick = std::uint8_t(bios_tick_count());
+    std::uint8_t ticks_left = 2;
+    bool retrace_seen = false;
+    for (;;) {
+        if (read_port(input_status) & in_retrace)
+            retrace_seen = true;
+        else if (retrace_seen)
+            return;
+        const auto now = std::uint8_t(bios_tick_count());
+        if (now != tick) {
+            tick = now;
+            if (--ticks_left == 0) return;
+        }
     }
 }
 
@@ -323,18 +338,8 @@ void write_text(const char* text) { pc::write_text<Dos>(text); }
 void end_line() { pc::end_line<Dos>(); }
 
 void delay(std::uint32_t delay_ms) {
-    // Counted in timer clocks as the count falls; the BIOS tick count bounds the wait, in
-    // case the timer runs in another mode.
-    const std::uint32_t clocks = delay_ms * (timer_hz / 1000) + delay_ms * (timer_hz % 1000) / 1000;
-    const std::uint32_t tick_limit = delay_ms / 54 + 2;
-    const std::uint32_t first_tick = bios_tick_count();
-    std::uint32_t passed = 0;
-    std::uint16_t last = timer_count();
-    while (passed < clocks && bios_tick_count() - first_tick < tick_limit) {
-        const std::uint16_t now = timer_count();
-        passed += std::uint16_t(last - now) / 2;
-        last = now;
-    }
+    PcTimer timer;
+    dos::wait_milliseconds(delay_ms, timer);
 }
 
 TimeOfDay time_of_day() {

@@ -2,8 +2,8 @@
 //
 // DOS loads a .COM at offset 0x100 of one segment (CS = DS = ES = SS) after its 256-byte
 // program segment prefix and jumps there. Before any 386 instruction runs, this code checks
-// the CPU and that DOS gave the program its whole 64 KB segment, and otherwise writes one
-// line and exits with code 1. Then it clears the uninitialised data, puts the stack at the
+// the CPU, that DOS gave the program its whole 64 KB segment and that the display is a VGA,
+// and otherwise writes one line and exits with code 1. Then it clears the uninitialised data, puts the stack at the
 // top of the segment with ESP's upper half clear (the compiler's code addresses the stack
 // through ESP), loads FS with the canvas segment and calls main.
 
@@ -44,6 +44,20 @@ _start:
     cmp     ax, word ptr ds:[2]
     ja      .Lneeds_memory
 
+    // int 10h AX=1A00h, the display combination: a BIOS that knows it returns AL=1Ah and the
+    // active display's code in BL. Taken: 7 and 8 (VGA, mono and colour) and 0Bh and 0Ch
+    // (MCGA with an analog display, mono and colour), whose mode 13h, DAC ports and retrace
+    // bit are the VGA's. Refused: no answer (MDA, Hercules, CGA, EGA BIOSes) and every other
+    // code, the MCGA's digital display (0Ah) among them. BL - 7 is one of 0, 1, 4, 5 exactly
+    // when no bit of 0FAh is set in it.
+    mov     ax, 0x1A00
+    int     0x10
+    cmp     al, 0x1A
+    jne     .Lneeds_vga
+    sub     bl, 7
+    test    bl, 0xFA
+    jnz     .Lneeds_vga
+
     mov     di, offset __bss_start
     mov     cx, offset __bss_end
     sub     cx, di
@@ -67,6 +81,9 @@ _start:
     jmp     .Lrefuse
 .Lneeds_memory:
     mov     dx, offset needs_memory
+    jmp     .Lrefuse
+.Lneeds_vga:
+    mov     dx, offset needs_vga
 .Lrefuse:
     mov     ah, 0x09
     int     0x21
@@ -165,4 +182,6 @@ needs_386:
     .ascii  "This program needs an 80386 or newer processor.\r\n$"
 needs_memory:
     .ascii  "This program needs 64 KB of free memory.\r\n$"
+needs_vga:
+    .ascii  "This program needs a VGA display.\r\n$"
     .section .note.GNU-stack, "", @progbits
