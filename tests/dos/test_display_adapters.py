@@ -4,12 +4,10 @@ vector; on a plain VGA (DOSBox's vgaonly) they run as on its SVGA: ADVERT.COM re
 typed ahead and ends with 0 on the headless closing screen, TILETEST.COM takes its key."""
 
 import os
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox as d  # noqa: E402
-from dosbox import h  # noqa: E402
+import harness as h
+from harness import dosbox as d
 
 REFUSAL = "This program needs a VGA display."
 
