@@ -121,6 +121,12 @@ thread-sanitize: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Every one of the 8,640,000 times of day: advert's picture built and checked against the
+# build's invariants, and no two pictures alike, in JOBS worker processes.
+.PHONY: exhaustive
+exhaustive: build
+	./$(BUILD)/tests/seed-domain --workers $(JOBS)
+
 # Every picture in docs/: advert-capture's from fixed headless runs, and screenshots of the
 # window (Xvfb), DOSBox, the web page (headless Chromium) and xterm. PICTURES=headless (or
 # window, dos, web, terminal; several with spaces) makes only those.

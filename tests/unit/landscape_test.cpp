@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 
 #include "common/random.h"
 #include "display/display.h"
 #include "landscape/landscape.h"
 #include "platform/headless/headless.h"
+#include "support/seedings.h"
 
 namespace {
 
@@ -16,21 +16,8 @@ using platform::video_memory;
 constexpr unsigned at(unsigned x, unsigned y) { return y * 320 + x; }
 bool in_landscape(unsigned offset) { return offset < 64000 && offset % 320 < 260 && offset / 320 < 195; }
 
-// Seeding steps by offset: the point, and for a copy the point it copies.
-struct Seeding {
-    unsigned point;
-    std::optional<unsigned> source;
-};
-const Seeding seedings[48] = {
-    {0, {}}, {64, {}}, {20480, {}}, {20544, {}}, {65, 64}, {20800, 20480}, {20865, 20544},
-    {20545, 20544}, {20864, 20865}, {41280, {}}, {41344, {}}, {129, {}}, {20609, {}},
-    {41409, {}}, {130, 129}, {41600, 41280}, {41665, 41344}, {41345, 41344}, {41664, 41665},
-    {20930, 20609}, {20610, 20609}, {20929, 20930}, {41730, 41409}, {41410, 41409},
-    {41729, 41730}, {62080, {}}, {62144, {}}, {62145, 62144}, {62209, {}}, {62210, 62209},
-    {62274, {}}, {62275, 62274}, {62339, {}}, {194, {}}, {195, 194}, {259, {}}, {20674, {}},
-    {20995, 20674}, {20675, 20674}, {20994, 20995}, {41474, {}}, {41795, 41474},
-    {41475, 41474}, {41794, 41795}, {20739, {}}, {21059, 20739}, {41539, {}}, {41859, 41539},
-};
+using test_support::Seeding;
+using test_support::seedings;
 
 void start(platform::TimeOfDay time) {
     platform::headless::Options options;
