@@ -121,6 +121,18 @@ thread-sanitize: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# The fuzz targets (tests/fuzz/) built with clang and libFuzzer under ASan and UBSan in
+# $(FUZZ_BUILD), then run side by side for FUZZ_SECONDS each.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: fuzz
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DWARNINGS_AS_ERRORS=ON -DBUILD_WINDOW=OFF \
+	  -DBUILD_TESTS=OFF -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	bash tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # Every one of the 8,640,000 times of day: advert's picture built and checked against the
 # build's invariants, and no two pictures alike, in JOBS worker processes.
 .PHONY: exhaustive
@@ -160,4 +172,4 @@ release-check: deps
 	PYTHONPATH=tests python3 tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check
+	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check

@@ -33,6 +33,7 @@ test_packages=(
   emscripten nodejs node-acorn         # the web page: the programs in WebAssembly, its script joined
   chromium                             # the web page's tests, in headless Chromium
   git diffoscope-minimal               # make release (git archive); release-check's report of a difference
+  clang libfuzzer-14-dev               # make fuzz: the fuzz targets under libFuzzer
 )
 dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers

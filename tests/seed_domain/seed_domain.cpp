@@ -84,8 +84,7 @@ struct Overlays {
     Canvas logo{}, strips{};
 };
 
-Overlays draw_overlays() {
-    Overlays overlays;
+void draw_overlays(Overlays& overlays) {
     platform::headless::reset();
     display::set_video_mode(display::graphics_mode);
     lettering::draw_block_logo();
@@ -95,7 +94,6 @@ Overlays draw_overlays() {
     lettering::draw_left_strip();
     lettering::draw_right_strip();
     std::memcpy(overlays.strips, video_memory, sizeof(Canvas));
-    return overlays;
 }
 
 struct Failure {
@@ -283,7 +281,8 @@ int main(int argc, char** argv) {
     }
     Shared& shared = *new (mapping) Shared{};
     shared.hashes = reinterpret_cast<std::uint64_t*>(static_cast<char*>(mapping) + sizeof(Shared));
-    const Overlays* overlays = new Overlays(draw_overlays());
+    static Overlays overlays;
+    draw_overlays(overlays);
     const auto started = std::chrono::steady_clock::now();
 
     std::vector<pid_t> children;
@@ -294,7 +293,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (child == 0) {
-            run_worker(shared, worker, workers, stride, count, *overlays);
+            run_worker(shared, worker, workers, stride, count, overlays);
             std::fflush(stderr);
             _exit(shared.results[worker].failed ? 1 : 0);
         }
