@@ -1,7 +1,10 @@
 """The DOS programs on PCs of other display adapters, in DOSBox: on a Hercules, an EGA or a
 CGA they say in one line that they need a VGA and end at once with exit code 1, taking no
 vector; on a plain VGA (DOSBox's vgaonly) they run as on its SVGA: ADVERT.COM reads the Esc
-typed ahead and ends with 0 on the headless closing screen, TILETEST.COM takes its key."""
+typed ahead and ends with 0 on the headless closing screen, TILETEST.COM takes its key. And
+where the retrace never comes (a Hercules whose BIOS is made to claim a VGA by FAKEVGA.COM),
+ADVERT.COM's retrace waits give up in time: it goes through its whole sequence, reads the
+Esc typed ahead and ends with 0 instead of hanging."""
 
 import os
 import tempfile
@@ -37,6 +40,11 @@ def test(build_dir):
     for machine in ("hercules", "ega", "cga"):
         for program in ("advert", "tiletest"):
             check_refused(dos_dir, program, machine)
+    # About 400 retrace waits of at most two BIOS ticks each: some 45 s.
+    with d.DosRun(dos_dir, "advert", d.dummy_env(), keys=[d.ESC], machine="hercules",
+                  before=["FAKEVGA"]) as run:
+        code, _, _ = run.wait(timeout=240)
+        h.check(code == 0, f"advert with no retrace: exit code {code}, not 0")
     with tempfile.TemporaryDirectory() as work:
         for program, key in (("advert", d.ESC), ("tiletest", d.ENTER)):
             code, screen = d.headless_screen(build_dir, work, program, key)

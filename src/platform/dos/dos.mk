@@ -72,7 +72,7 @@ $(DOS_BUILD)/ADVBENCH.elf: $(call objects,$(bench_sources))
 # The tests' own small helpers, run in DOSBox before and after the programs.
 .PHONY: test-helpers
 test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM $(DOS_BUILD)/HOLD.COM \
-  $(DOS_BUILD)/SQUEEZE.COM $(DOS_BUILD)/PAINT.COM
+  $(DOS_BUILD)/SQUEEZE.COM $(DOS_BUILD)/PAINT.COM $(DOS_BUILD)/FAKEVGA.COM
 
 $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 	@mkdir -p $(@D)
@@ -83,6 +83,7 @@ $(DOS_BUILD)/SNAPSHOT.elf: $(DOS_BUILD)/obj/tests/dos/snapshot.o
 $(DOS_BUILD)/HOLD.elf: $(DOS_BUILD)/obj/tests/dos/hold.o
 $(DOS_BUILD)/SQUEEZE.elf: $(DOS_BUILD)/obj/tests/dos/squeeze.o
 $(DOS_BUILD)/PAINT.elf: $(DOS_BUILD)/obj/tests/dos/paint.o
+$(DOS_BUILD)/FAKEVGA.elf: $(DOS_BUILD)/obj/tests/dos/fakevga.o
 
 $(DOS_BUILD)/%.COM: $(DOS_BUILD)/%.elf
 	objcopy -O binary -j .text -j .rodata -j .data $< $@.part
