@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a FUZZ build side by side for the given time, each from its
 # checked-in corpus (and, for the font reader, the console fonts of /usr/share/consolefonts,
-# unzipped, behind a first byte that takes both the plain and the gzip path).
+# unzipped, behind a first byte that takes both the plain and the gzip path), with its
+# dictionary tests/fuzz/NAME.dict where there is one.
 #   run-fuzzers.sh BUILD_DIR SECONDS
 # New inputs that reach new code go to BUILD_DIR/fuzz-corpus/NAME; a broken property or a
 # sanitizer report leaves its input in BUILD_DIR/fuzz-findings/ and makes the script fail.
@@ -32,11 +33,13 @@ for target in "$build"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   extra=()
   [ "$name" = console_font ] && extra=("$seeds")
+  dictionary=()
+  [ -f "$source_dir/$name.dict" ] && dictionary=(-dict="$source_dir/$name.dict")
   # Each target's own limits: inputs up to 64 KB for the fonts, 4 KB for the rest.
   max_len=4096
   [ "$name" = console_font ] && max_len=65536
   "$target" -max_total_time="$seconds" -max_len=$max_len -timeout=60 -rss_limit_mb=4096 \
-    -artifact_prefix="$findings/$name-" -print_final_stats=1 \
+    -artifact_prefix="$findings/$name-" -print_final_stats=1 "${dictionary[@]}" \
     "$corpus" "$source_dir/corpus/$name" "${extra[@]}" > "$build/fuzz-logs/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")
