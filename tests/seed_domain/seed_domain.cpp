@@ -299,23 +299,31 @@ int main(int argc, char** argv) {
         }
         children.push_back(child);
     }
+    // Progress on the error output: a running count on a terminal, else a line each tenth.
     bool failed = false;
-    const bool progress = isatty(STDERR_FILENO);
+    const bool terminal = isatty(STDERR_FILENO);
+    std::uint64_t tenths_said = 0;
     for (std::size_t done = 0; done < children.size();) {
         int status = 0;
-        const pid_t child = progress ? waitpid(-1, &status, WNOHANG) : waitpid(-1, &status, 0);
+        const pid_t child = waitpid(-1, &status, WNOHANG);
         if (child > 0) {
             ++done;
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
         } else if (child == 0) {
-            std::fprintf(stderr, "\r%llu of %u built", (unsigned long long)shared.built.load(), count);
-            usleep(500000);
+            const std::uint64_t built = shared.built.load();
+            if (terminal) {
+                std::fprintf(stderr, "\r%llu of %u built", (unsigned long long)built, count);
+            } else if (built * 10 / count > tenths_said) {
+                tenths_said = built * 10 / count;
+                std::fprintf(stderr, "seed-domain: %llu of %u built\n", (unsigned long long)built, count);
+            }
+            usleep(200000);
         } else {
             std::perror("seed-domain: waitpid");
             return 1;
         }
     }
-    if (progress) std::fprintf(stderr, "\r");
+    if (terminal) std::fprintf(stderr, "\r");
     if (failed) return 1;
 
     std::uint32_t least = ~0u, most = 0;
