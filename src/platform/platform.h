@@ -14,7 +14,7 @@
 //   set_video_mode, wait_retrace_end,
 //   delay, time_of_day, exit_process,
 //   run_program                       unix/         headless/     web/      dos/
-//                                     (its video: window/)
+//                                     (its video: window/ or terminal/)
 //   key_available, read_key           pc/, from the keyboard buffer that    dos/
 //                                     the backend fills (host/keymap: keys  (int 16h)
 //                                     to BIOS words)

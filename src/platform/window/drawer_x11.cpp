@@ -2,7 +2,8 @@
 // colour, 8-bit pseudo-colour), put on screen through Xlib.
 //
 // 30-bit (and any true-colour visual of 32 bits a pixel): each frame converted and scaled as
-// on the CPU path, then converted by SDL into the visual's own pixel format. 8-bit
+// on the CPU path, then each pixel put into the visual's own layout through three tables of
+// the 256 levels (10-bit channels widened by repeating the level's bits). 8-bit
 // pseudo-colour: the window gets a colour map of its own whose 256 entries are the DAC's
 // registers, as the VGA's DAC is, and the canvas is scaled by nearest sampling in palette
 // indices; the letterbox is index 0, as the VGA's border is. Other visuals cannot show the
@@ -36,7 +37,8 @@ struct X11DrawerState {
     Visual* visual = nullptr;
     int depth = 0;
     Kind kind = Kind::true_colour;
-    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;  // the visual's, for the true-colour kind
+    std::uint32_t channel_values[3][256] = {};  // the true-colour kind: each 8-bit level as
+                                                // the visual's red, green, blue bits
     GC gc = nullptr;
     Colormap colours = 0;                      // the indexed kind's own colour map
     DacEntry stored[256] = {};                 // what the colour map holds
@@ -46,6 +48,7 @@ struct X11DrawerState {
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t* scaled = nullptr;           // the true-colour kind's picture in xRGB8888
+    std::uint16_t nearest_column[host::max_picture_side];  // the indexed kind's canvas column of each dot
     std::uint32_t frame_pixels[canvas_bytes];
     std::uint32_t scale_scratch[scale_scratch_pixels];
 };
@@ -76,6 +79,8 @@ bool follow_layout() {
     unsigned char first;
     std::memcpy(&first, &one, 1);
     state.image->byte_order = first ? LSBFirst : MSBFirst;
+    for (int x = 0; x < picture.width; ++x)
+        state.nearest_column[x] = std::uint16_t(x * frame_width / picture.width);
     if (state.kind == Kind::true_colour) {
         build_scale_axis(frame_width, picture.width, state.columns);
         build_scale_axis(frame_height, picture.height, state.rows);
@@ -110,8 +115,42 @@ void fill_indexed(const process::Frame& frame) {
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* source = frame.canvas + (y * frame_height / picture.height) * frame_width;
         auto* out = reinterpret_cast<std::uint8_t*>(state.image->data) + std::size_t(y) * state.image->bytes_per_line;
-        for (int x = 0; x < picture.width; ++x) out[x] = source[x * frame_width / picture.width];
+        for (int x = 0; x < picture.width; ++x) out[x] = source[state.nearest_column[x]];
     }
+}
+
+// The scaled xRGB8888 picture into the image in the visual's pixel format.
+void to_visual(int width, int height) {
+    const auto& values = state.channel_values;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* in = state.scaled + std::size_t(y) * std::size_t(width);
+        auto* out = reinterpret_cast<std::uint32_t*>(state.image->data + std::size_t(y) * state.image->bytes_per_line);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = in[x];
+            out[x] = values[0][(pixel >> 16) & 0xFF] | values[1][(pixel >> 8) & 0xFF] | values[2][pixel & 0xFF];
+        }
+    }
+}
+
+// Each 8-bit level as a channel of mask: widened by repeating its bits where the channel has
+// more (10 bits: 0 -> 0, 255 -> 1023), cut to its top bits where fewer. False for a mask
+// that is not one run of bits.
+bool build_channel(unsigned long mask, std::uint32_t* values) {
+    if (!mask) return false;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    if ((mask >> shift) != (1UL << bits) - 1 || bits > 16) return false;
+    for (std::uint32_t level = 0; level < 256; ++level) {
+        std::uint32_t value = 0;
+        for (int filled = 0; filled < bits; filled += 8) {  // the level's bits, again and again
+            const int left = bits - filled;
+            value |= left >= 8 ? level << (left - 8) : level >> (8 - left);
+        }
+        values[level] = value << shift;
+    }
+    return true;
 }
 
 bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
@@ -134,10 +173,7 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
             scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, state.scaled,
                           picture.width, state.scale_scratch);
         }
-        if (SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGB888, state.scaled,
-                              picture.width * 4, state.format, state.image->data,
-                              state.image->bytes_per_line) != 0)
-            return false;
+        to_visual(picture.width, picture.height);
     }
     if (relayout || whole) {  // the letterbox: black, or index 0 as the VGA's border
         XSetForeground(state.display, state.gc, 0);
@@ -191,14 +227,11 @@ bool attach(SDL_Window* window, char* why, std::size_t why_size) {
     }
     if ((visual_class == TrueColor || visual_class == DirectColor) && bits_per_pixel == 32) {
         state.kind = Kind::true_colour;
-        // The bits no colour uses are alpha to SDL, ignored by the visual.
-        const Uint32 unused = ~Uint32(masks[0] | masks[1] | masks[2]);
-        state.format = SDL_MasksToPixelFormatEnum(32, Uint32(masks[0]), Uint32(masks[1]), Uint32(masks[2]), 0);
-        if (state.format == SDL_PIXELFORMAT_UNKNOWN)
-            state.format = SDL_MasksToPixelFormatEnum(32, Uint32(masks[0]), Uint32(masks[1]), Uint32(masks[2]), unused);
-        if (state.format == SDL_PIXELFORMAT_UNKNOWN) {
-            std::snprintf(why, why_size, "its %d-bit colour has a pixel layout SDL does not know", state.depth);
-            return false;
+        for (int channel = 0; channel < 3; ++channel) {
+            if (!build_channel(masks[channel], state.channel_values[channel])) {
+                std::snprintf(why, why_size, "its %d-bit colour has a pixel layout of its own", state.depth);
+                return false;
+            }
         }
     } else if (visual_class == PseudoColor && state.depth == 8 && bits_per_pixel == 8 && colour_entries == 256) {
         state.kind = Kind::indexed;
@@ -208,6 +241,9 @@ bool attach(SDL_Window* window, char* why, std::size_t why_size) {
             return false;
         }
         XSetWindowColormap(state.display, state.x_window, state.colours);
+        // Installed at once, for a display without a window manager; one installs the colour
+        // map of the window with the focus.
+        XInstallColormap(state.display, state.colours);
     } else {
         std::snprintf(why, why_size, "its %d-bit colour visual cannot show 256 colours of the program's choice",
                       state.depth);
