@@ -4,7 +4,7 @@
 // control code, and the other keys escape sequences (CSI or SS3, with xterm's modifier
 // parameter). Alt sends ESC before the key. Esc alone is the byte ESC with nothing after it:
 // an ESC that no more bytes follow within lone_escape_ns is the Esc key. Each key becomes the
-// word the window's keyboard gives for the same key (pc/keymap.h, a US layout). The answer to
+// word the window's keyboard gives for the same key (host/keymap.h, a US layout). The answer to
 // a status query (CSI 5 n, answered CSI 0 n) is told apart from the keys; other answers and
 // sequences of no key are dropped whole.
 #pragma once
