@@ -1,5 +1,6 @@
-// What the video and the animated WebP share: a range of the run taken frame by frame with
-// the pauses between, and the screen enlarged to their picture size in 8-bit RGB.
+// What the animations share: a range of the run taken frame by frame with the pauses between
+// (the GIF, the video and the animated WebP), in groups of a step (the GIF and the WebP), and
+// the screen enlarged to a picture size in 8-bit RGB (the video and the WebP).
 #pragma once
 
 #include <algorithm>

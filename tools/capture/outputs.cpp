@@ -66,23 +66,20 @@ private:
 };
 
 // Samples the GIF's pictures in groups of --gif-step and hands them to the writer as they come.
-class GifOutput : public Output {
+class GifOutput : public AnimationOutput {
 public:
     explicit GifOutput(const GifRequest& request)
-        : Output(request.path), request_(request), writer_(file_, request.size), groups_(request.step) {}
+        : AnimationOutput(request.path, request.range), writer_(file_, request.size), groups_(request.step) {}
 
-    void open(const RunShape& shape) override {
-        range_ = resolve_range(request_.range, shape);
+    void finish() override { writer_.finish(); }
+
+protected:
+    void start(const RunShape&) override {
         groups_.start(range_);
         file_.open();
     }
 
-    void on_pause(std::uint32_t ms) override { pause_ms_ += ms; }
-
-    void on_retrace(std::uint64_t frame) override {
-        const std::uint64_t pause_ms = pause_ms_;
-        pause_ms_ = 0;
-        if (frame < range_.from || frame > range_.to) return;
+    void on_frame(std::uint64_t frame, std::uint64_t pause_ms) override {
         group_.frames += 1;
         group_.pause_ms += pause_ms;
         if (!groups_.ends_group(frame)) return;
@@ -90,15 +87,10 @@ public:
         group_ = {};
     }
 
-    void finish() override { writer_.finish(); }
-
 private:
-    GifRequest request_;
     GifWriter writer_;
-    FrameRange range_;
     StepGroups groups_;
-    std::uint64_t pause_ms_ = 0;  // the pauses since the last retrace
-    Duration group_;              // the frames of the group so far
+    Duration group_;  // the frames of the group so far
 };
 
 class PaletteLogOutput : public Output {
