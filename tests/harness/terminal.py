@@ -192,12 +192,12 @@ class Model:
         if parts[0] == "104":
             self.palette = {}
         elif parts[0] == "4":
-            for index, spec in zip(parts[1::2], parts[2::2]):
-                if spec == "?":
+            for index, colour in zip(parts[1::2], parts[2::2]):
+                if colour == "?":
                     self.events.append(("probe", self.written))
                     return f"\x1b]4;{index};rgb:0000/0000/0000\x1b\\".encode()
-                found = re.fullmatch(r"rgb:([0-9a-f]{2})/([0-9a-f]{2})/([0-9a-f]{2})", spec)
-                h.check(found, f"palette entry {index} set to {spec!r}")
+                found = re.fullmatch(r"rgb:([0-9a-f]{2})/([0-9a-f]{2})/([0-9a-f]{2})", colour)
+                h.check(found, f"palette entry {index} set to {colour!r}")
                 self.palette[int(index)] = tuple(int(c, 16) for c in found.groups())
         return b""
 

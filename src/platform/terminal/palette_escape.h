@@ -3,7 +3,7 @@
 // OSC 4 ; index ; rgb:RR/GG/BB sets one entry of the terminal's palette, and every cell drawn
 // in that index changes colour at once, as every pixel of a value does when the DAC's
 // register changes. One sequence carries all the registers that changed since the last one
-// sent, as index;spec pairs. The 6-bit levels are widened to 8 bits as everywhere else, so
+// sent, as index;colour pairs. The 6-bit levels are widened to 8 bits as everywhere else, so
 // the colours are exact. OSC 104 puts every entry back to the terminal's own.
 #pragma once
 
