@@ -35,10 +35,10 @@ public:
     GifWriter& operator=(const GifWriter&) = delete;
 
     // Called for each picture of the animation in order (each 320 x 200, 256 colours).
-    // Throws CaptureError.
+    // Throws pictures::FileError.
     void add(const pictures::IndexedImage& image, Duration duration);
     // Called after the last picture: writes it and the trailer, closes the file. Throws
-    // CaptureError, also when no picture came at all.
+    // pictures::FileError, or CaptureError when no picture came at all.
     void finish();
 
 private:

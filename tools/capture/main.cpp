@@ -1,4 +1,5 @@
-// advert-capture: stills, animated GIFs, palette logs and the closing screen of headless runs.
+// advert-capture: stills, animated GIFs, videos, animated WebP, palette logs and the closing
+// screen of headless runs.
 #include <cstdio>
 #include <string>
 #include <vector>

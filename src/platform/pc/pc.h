@@ -1,4 +1,4 @@
-// The emulated PC that the host backends (window, headless, web) share: keyboard buffer,
+// The emulated PC that the host backends (window, terminal, headless, web) share: keyboard buffer,
 // Ctrl-Break record, video mode and the BIOS teletype onto the graphics screen; DOS has the
 // real one. Internal to the platform folder.
 #pragma once

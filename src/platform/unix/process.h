@@ -1,11 +1,11 @@
 // The Unix process of the host programs, shared by their videos: start-up, threads, signals,
 // the retrace clock, the frame hand-over and ending the process.
 //
-// process.cpp provides the seam's run_program, set_video_mode, wait_retrace_end, delay,
-// time_of_day and exit_process, and the PC layer's wait_for_input, the same for every video.
-// A video (the window today) is a small table of functions that the process calls on the
-// main thread; it draws the frames the program's thread hands over and feeds the keyboard
-// buffer. It includes this header and nothing of the process's own.
+// process.cpp provides the seam's run_program, set_video_mode, wait_retrace_end, delay and
+// exit_process, and the PC layer's wait_for_input, the same for every video (time_of_day.cpp
+// the seam's time_of_day). A video (the window or the terminal) is a small table of functions
+// that the process calls on the main thread; it draws the frames the program's thread hands
+// over and feeds the keyboard buffer. It includes this header and nothing of the process's own.
 //
 // Three threads. The program runs on its own, the emulated CPU, and it alone touches video
 // memory and the DAC. The main thread runs the video: its display, events and every frame
