@@ -11,11 +11,12 @@ namespace platform::window {
 namespace {
 
 constexpr const char* cpu_path = "CPU: converted and scaled into the window's surface";
+constexpr const char* x11_path = "CPU: converted and scaled, put on screen through Xlib";
 
-// The CPU path, described by the words in format (one %s: cpu_path). Where SDL has no window
-// surface for the window's pixel format (30-bit deep colour, 8-bit pseudo-colour), or only an
-// 8-bit one, it draws through Xlib instead; nullptr, with the reason in description, where
-// the visual cannot show the picture at all.
+// The CPU path, described by the words in format (one %s: cpu_path or x11_path). Where SDL
+// has no window surface for the window's pixel format (30-bit deep colour, 8-bit
+// pseudo-colour), or only an 8-bit one, it draws through Xlib instead; nullptr, with the
+// reason in description, where the visual cannot show the picture at all.
 const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* description,
                               std::size_t description_size) {
     // 15 bits and more: SDL's window surface, converted by SDL's blit where it is not xRGB.
@@ -26,9 +27,7 @@ const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* desc
         return &cpu_drawer::drawer;
     }
     if (!x11_drawer::attach(window, description, description_size)) return nullptr;
-    char path[120];
-    std::snprintf(path, sizeof path, "CPU: converted and scaled, put on screen through Xlib");
-    std::snprintf(description, description_size, format, path);
+    std::snprintf(description, description_size, format, x11_path);
     return &x11_drawer::drawer;
 }
 
