@@ -40,6 +40,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/pc/behaviour.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/terminal/cell_picture.h"
@@ -313,7 +314,7 @@ void wait_for_answers(int timeout_ms) {
 // Called on the program's thread at each mode switch, before the PC layer clears the console.
 void switch_mode(std::uint8_t mode) {
     std::lock_guard guard(state.output_lock);
-    const bool graphics = mode == 0x13;
+    const bool graphics = mode == pc::graphics_mode;
     if (graphics) {
         // Entered anew, or set again: either way the picture starts from a cleared screen.
         write_text(state.graphics ? "\033[0m\033[2J" : enter_graphics_sequence);
