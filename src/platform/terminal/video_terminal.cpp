@@ -246,7 +246,7 @@ void lay_out(OutputBuffer& out) {
 // Shows emulated frame `frame`: the newest frame handed over, as far as it differs from what
 // the terminal shows, if the flow lets a frame out now.
 void present_frame(std::int64_t frame) {
-    presenter::Offer newest = process::newest_offer();
+    const presenter::Offer newest = process::newest_offer();
     if (!newest.graphics) return;
     const std::int64_t give_up = process::now_ns() + presenter::wait_patience_ns;
     std::unique_lock guard(state.output_lock);
@@ -263,13 +263,7 @@ void present_frame(std::int64_t frame) {
     }
     if (state.resized.exchange(false)) lay_out(out);
     const presenter::Screen shown{true, state.screen.valid && state.palette.valid, state.drawn_content};
-    presenter::Action action;
-    while ((action = presenter::decide(frame, newest, process::promised_frame(),
-                                       process::now_ns() < give_up, shown)) == presenter::Action::wait) {
-        process::sleep_until_ns(process::now_ns() + 50'000);
-        newest = process::newest_offer();
-    }
-    if (action == presenter::Action::draw) {
+    if (process::decide_presentation(frame, newest, shown, give_up) == presenter::Action::draw) {
         state.drawn_content = process::copy_newest_frame(state.frame);
         // The palette first, so that cells drawn now appear in this frame's colours.
         encode_changed_registers(state.frame.registers, state.palette, out);

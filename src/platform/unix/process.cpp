@@ -158,6 +158,17 @@ std::uint64_t copy_newest_frame(Frame& frame) {
 
 std::int64_t promised_frame() { return state.promised.load(); }
 
+presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
+                                      std::int64_t give_up_ns) {
+    presenter::Action action;
+    while ((action = presenter::decide(frame, newest, promised_frame(), now_ns() < give_up_ns, screen)) ==
+           presenter::Action::wait) {
+        sleep_until_ns(now_ns() + 50'000);
+        newest = newest_offer();
+    }
+    return action;
+}
+
 void notify_input() {
     { std::lock_guard guard(state.input_lock); }
     state.input_ready.notify_all();

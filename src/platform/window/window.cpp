@@ -68,15 +68,10 @@ bool window_visible() {
 // promised for this frame is in or the presenter's patience is out.
 void present_frame(std::int64_t frame, std::int64_t due_ns) {
     using presenter::Action;
-    presenter::Offer newest = process::newest_offer();
+    const presenter::Offer newest = process::newest_offer();
     const presenter::Screen screen{window_visible(), state.current && !state.exposed, state.drawn_content};
     const std::int64_t give_up = process::now_ns() + presenter::wait_patience_ns;
-    Action action;
-    while ((action = presenter::decide(frame, newest, process::promised_frame(), process::now_ns() < give_up,
-                                       screen)) == Action::wait) {
-        process::sleep_until_ns(process::now_ns() + 50'000);
-        newest = process::newest_offer();
-    }
+    const Action action = process::decide_presentation(frame, newest, screen, give_up);
     if (action == Action::hide) {
         record_frame(frame, due_ns, pacing::Outcome::hidden, nullptr);
         return;
