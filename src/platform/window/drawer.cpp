@@ -1,10 +1,14 @@
-// The drawer's choice between the GPU and the CPU, and the picture's layout for both.
+// The drawer's choice between the GPU and the CPU, the picture's layout for both, and the
+// CPU path's picture for the CPU drawers.
 #include "platform/window/drawer.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/host/frame.h"
+#include "platform/window/pacing_hooks.h"
 
 namespace platform::window {
 
@@ -77,6 +81,21 @@ bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
     layout.picture = host::fit_picture(drawable_width, drawable_height);
     layout.stale = false;
     return true;
+}
+
+void lay_out_cpu_picture(CpuPicture& cpu, const host::PictureRect& picture) {
+    build_scale_axis(frame_width, picture.width, cpu.columns);
+    build_scale_axis(frame_height, picture.height, cpu.rows);
+}
+
+void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::PictureRect& picture,
+                      std::uint32_t* pixels, int pitch) {
+    if (pacing_hooks::hooks.fill_picture) {
+        pacing_hooks::hooks.fill_picture(frame, pixels, pitch, picture.width, picture.height);
+        return;
+    }
+    host::convert_frame_xrgb8888(frame.canvas, frame.registers, cpu.frame_pixels);
+    scale_picture(cpu.frame_pixels, frame_width, cpu.columns, cpu.rows, pixels, pitch, cpu.scale_scratch);
 }
 
 }  // namespace platform::window

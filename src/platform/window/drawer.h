@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/frame_format.h"
 #include "platform/host/picture_fit.h"
 #include "platform/unix/process.h"
 #include "platform/window/drawing_path.h"
+#include "platform/window/picture_scale.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -49,6 +51,23 @@ struct Layout {
 // or the renderer's output). Lays the picture out when the size changed or the layout is
 // stale, and then returns true: the drawer makes what depends on the layout anew.
 bool lay_out(Layout& layout, int drawable_width, int drawable_height);
+
+// The CPU path's picture, for the CPU and the X11 drawers: the frame looked up through the
+// DAC and scaled into the picture's rectangle in xRGB8888 (picture_scale.h).
+struct CpuPicture {
+    ScaleAxis columns;
+    ScaleAxis rows;
+    std::uint32_t frame_pixels[frame_width * frame_height];
+    std::uint32_t scale_scratch[scale_scratch_pixels];
+};
+
+// Called by a drawer when its layout changed: the scale tables for the picture's size.
+void lay_out_cpu_picture(CpuPicture& cpu, const host::PictureRect& picture);
+
+// Called by a drawer at each draw: the picture's width x height pixels into pixels (pitch
+// pixels a row), or what the pacing report's fill_picture hook puts there instead.
+void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::PictureRect& picture,
+                      std::uint32_t* pixels, int pitch);
 
 // The drawers, for open_drawer.
 namespace cpu_drawer {

@@ -3,25 +3,17 @@
 
 #include <cstring>
 
-#include "platform/host/frame.h"
 #include "platform/window/drawer.h"
-#include "platform/window/pacing_hooks.h"
-#include "platform/window/picture_scale.h"
 
 namespace platform::window::cpu_drawer {
 namespace {
-
-constexpr int canvas_bytes = frame_width * frame_height;
 
 struct CpuDrawerState {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the window surface the layout is for
     Layout layout;
-    ScaleAxis columns;
-    ScaleAxis rows;
     SDL_Surface* shadow = nullptr;   // for a window surface that is not 32-bit xRGB
-    std::uint32_t frame_pixels[canvas_bytes];
-    std::uint32_t scale_scratch[scale_scratch_pixels];
+    CpuPicture picture;
 };
 
 // Never destroyed, as the process's state.
@@ -31,8 +23,7 @@ CpuDrawerState& state = *new CpuDrawerState;
 // window's is not 32-bit xRGB, and the letterbox in black. False when it cannot be drawn on.
 bool follow_layout(SDL_Surface* surface) {
     const host::PictureRect& picture = state.layout.picture;
-    build_scale_axis(frame_width, picture.width, state.columns);
-    build_scale_axis(frame_height, picture.height, state.rows);
+    lay_out_cpu_picture(state.picture, picture);
     if (state.shadow) {
         SDL_FreeSurface(state.shadow);
         state.shadow = nullptr;
@@ -67,13 +58,7 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const int pitch = target->pitch / 4;
     if (!state.shadow) pixels += std::int64_t(picture.y) * pitch + picture.x;
-    if (pacing_hooks::hooks.fill_picture) {
-        pacing_hooks::hooks.fill_picture(frame, pixels, pitch, picture.width, picture.height);
-    } else {
-        host::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
-        scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, pixels, pitch,
-                      state.scale_scratch);
-    }
+    fill_cpu_picture(state.picture, frame, picture, pixels, pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
     if (state.shadow) SDL_BlitSurface(state.shadow, nullptr, surface, &rect);

@@ -18,15 +18,10 @@
 #include <cstring>
 
 #include "platform/frame_format.h"
-#include "platform/host/frame.h"
 #include "platform/window/drawer.h"
-#include "platform/window/pacing_hooks.h"
-#include "platform/window/picture_scale.h"
 
 namespace platform::window::x11_drawer {
 namespace {
-
-constexpr int canvas_bytes = frame_width * frame_height;
 
 enum class Kind { true_colour, indexed };
 
@@ -45,12 +40,9 @@ struct X11DrawerState {
     bool colours_stored = false;
     XImage* image = nullptr;                   // the picture's rectangle in the visual's format
     Layout layout;
-    ScaleAxis columns;
-    ScaleAxis rows;
+    CpuPicture cpu;                            // the true-colour kind's conversion and scaling
     std::uint32_t* scaled = nullptr;           // the true-colour kind's picture in xRGB8888
     std::uint16_t nearest_column[host::max_picture_side];  // the indexed kind's canvas column of each dot
-    std::uint32_t frame_pixels[canvas_bytes];
-    std::uint32_t scale_scratch[scale_scratch_pixels];
 };
 
 // Never destroyed, as the process's state.
@@ -82,8 +74,7 @@ bool follow_layout() {
     for (int x = 0; x < picture.width; ++x)
         state.nearest_column[x] = std::uint16_t(x * frame_width / picture.width);
     if (state.kind == Kind::true_colour) {
-        build_scale_axis(frame_width, picture.width, state.columns);
-        build_scale_axis(frame_height, picture.height, state.rows);
+        lay_out_cpu_picture(state.cpu, picture);
         state.scaled = static_cast<std::uint32_t*>(
             std::malloc(std::size_t(picture.width) * std::size_t(picture.height) * 4));
         if (!state.scaled) return false;
@@ -166,13 +157,7 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
         store_colours(frame.registers);
         fill_indexed(frame);
     } else {
-        if (pacing_hooks::hooks.fill_picture) {
-            pacing_hooks::hooks.fill_picture(frame, state.scaled, picture.width, picture.width, picture.height);
-        } else {
-            host::convert_frame_xrgb8888(frame.canvas, frame.registers, state.frame_pixels);
-            scale_picture(state.frame_pixels, frame_width, state.columns, state.rows, state.scaled,
-                          picture.width, state.scale_scratch);
-        }
+        fill_cpu_picture(state.cpu, frame, picture, state.scaled, picture.width);
         to_visual(picture.width, picture.height);
     }
     if (relayout || whole) {  // the letterbox: black, or index 0 as the VGA's border
