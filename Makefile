@@ -109,8 +109,9 @@ PORT ?= 8000
 web-serve: web
 	@python3 scripts/serve-web.py --port '$(PORT)' $(BUILD)/web
 
-# The threaded window backend under ThreadSanitizer, through its end-to-end tests: any race
-# report ends the program with a code the tests do not expect.
+# The threaded host process (the window and the terminal videos) under ThreadSanitizer,
+# through their end-to-end tests: any race report ends the program with a code the tests do
+# not expect.
 thread-sanitize: deps
 	cmake -S . -B $(TSAN) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)

@@ -85,7 +85,7 @@ void install(const char* program) {
     program_name = program;
     main_thread = this_thread();
     stderr_is_terminal = isatty(STDERR_FILENO) == 1;
-    static char real_time_names[NSIG][16];
+    static char name_texts[NSIG][16];  // what names[] points at
     std::vector<int> chosen;
     for (int signal_number : asynchronous) chosen.push_back(signal_number);
     for (int signal_number : faults) chosen.push_back(signal_number);
@@ -98,12 +98,12 @@ void install(const char* program) {
         if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
         if (is_fault(signal_number) && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) continue;
         if (const char* name = sigabbrev_np(signal_number)) {
-            std::snprintf(real_time_names[signal_number], sizeof real_time_names[signal_number], "SIG%s", name);
+            std::snprintf(name_texts[signal_number], sizeof name_texts[signal_number], "SIG%s", name);
         } else {
-            std::snprintf(real_time_names[signal_number], sizeof real_time_names[signal_number], "SIGRTMIN+%d",
+            std::snprintf(name_texts[signal_number], sizeof name_texts[signal_number], "SIGRTMIN+%d",
                           signal_number - SIGRTMIN);
         }
-        names[signal_number] = real_time_names[signal_number];
+        names[signal_number] = name_texts[signal_number];
         installed.push_back(signal_number);
     }
     struct sigaction action {};
