@@ -1,4 +1,4 @@
-// The window presenter's decisions: which handed-over frame is shown, when, and whether drawn.
+// The presenter of the host videos: which handed-over frame is shown, when, and whether drawn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
