@@ -14,11 +14,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "platform/pc/console.h"
+#include "platform/terminal/term_type.h"
 
 namespace platform::console {
 namespace {
@@ -38,11 +37,7 @@ constexpr int ansi_of_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool writable() { return terminal.started && !terminal.stopped; }
 
-bool takes_escape_codes() {
-    if (isatty(STDOUT_FILENO) != 1) return false;
-    const char* name = std::getenv("TERM");
-    return name && *name && std::strcmp(name, "dumb") != 0;
-}
+bool takes_escape_codes() { return isatty(STDOUT_FILENO) == 1 && terminal::term_takes_escape_codes(); }
 
 }  // namespace
 

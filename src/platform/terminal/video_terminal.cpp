@@ -35,7 +35,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -49,6 +48,7 @@
 #include "platform/terminal/output_buffer.h"
 #include "platform/terminal/palette_escape.h"
 #include "platform/terminal/palette_probe.h"
+#include "platform/terminal/term_type.h"
 
 namespace platform::terminal {
 namespace {
@@ -151,11 +151,6 @@ termios raw_modes(const termios& saved) {
 
 void restore_modes() {
     if (state.modes_changed) tcsetattr(input_fd, TCSANOW, &state.saved);
-}
-
-bool takes_escape_codes() {
-    const char* name = std::getenv("TERM");
-    return name && *name && std::strcmp(name, "dumb") != 0;
 }
 
 // Asks the palette question and the attributes question and reads the answers.
@@ -340,7 +335,7 @@ bool open(const char*) { return true; }
 
 Refusal open_terminal(bool forced) {
     if (isatty(input_fd) != 1 || isatty(output_fd) != 1) return Refusal::not_a_terminal;
-    if (!takes_escape_codes()) return Refusal::dumb;
+    if (!term_takes_escape_codes()) return Refusal::dumb;
     if (tcgetattr(input_fd, &state.saved) != 0) return Refusal::not_a_terminal;
     const termios raw = raw_modes(state.saved);
     state.modes_changed = true;  // first: a signal from here on puts the saved modes back
