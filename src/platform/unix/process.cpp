@@ -156,12 +156,10 @@ std::uint64_t copy_newest_frame(Frame& frame) {
     return state.handover.offer.content;
 }
 
-std::int64_t promised_frame() { return state.promised.load(); }
-
 presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
                                       std::int64_t give_up_ns) {
     presenter::Action action;
-    while ((action = presenter::decide(frame, newest, promised_frame(), now_ns() < give_up_ns, screen)) ==
+    while ((action = presenter::decide(frame, newest, state.promised.load(), now_ns() < give_up_ns, screen)) ==
            presenter::Action::wait) {
         sleep_until_ns(now_ns() + 50'000);
         newest = newest_offer();

@@ -79,13 +79,11 @@ presenter::Offer newest_offer();
 // Called by the video on the main thread. Copies the newest frame handed over into frame and
 // returns its offer's content number.
 std::uint64_t copy_newest_frame(Frame& frame);
-// The frame whose retrace wait_retrace_end is sleeping through (it hands that frame over the
-// moment the retrace ends), or -1; for presenter::decide.
-std::int64_t promised_frame();
 // Called by the video on the main thread to show emulated frame `frame`: presenter::decide on
-// newest (the offer the video read last) and screen; while it says wait, polls the newest
-// offer until the promised frame is in or the monotonic clock reaches give_up_ns. Never
-// returns Action::wait.
+// newest (the offer the video read last) and screen, with the frame whose retrace
+// wait_retrace_end is sleeping through as the one promised; while it says wait, polls the
+// newest offer until the promised frame is in or the monotonic clock reaches give_up_ns.
+// Never returns Action::wait.
 presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
                                       std::int64_t give_up_ns);
 
