@@ -191,13 +191,20 @@ class TerminalProgram:
     def _read(self):
         while True:
             try:
-                chunk = os.read(self.master, 4096)
+                chunk = os.read(self.master, 65536)
             except OSError:
                 return
             if not chunk:
                 return
             with self.lock:
                 self.output += chunk
+            if not self._received(chunk):
+                return
+
+    def _received(self, chunk):
+        """Called on the reader thread with each chunk once it is in the output; a subclass
+        answers as a terminal would. False stops the reading."""
+        return True
 
     @property
     def pid(self):

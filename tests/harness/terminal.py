@@ -211,7 +211,6 @@ class Pty(h.TerminalProgram):
         self.model = Model(columns, rows)
         self.answering = answering
         self.model_lock = threading.Lock()
-        self.paused = threading.Event()
         super().__init__(path, env, size=(columns, rows), **options)
 
     def resize(self, columns, rows):
@@ -220,23 +219,15 @@ class Pty(h.TerminalProgram):
             self.model.resize(columns, rows)
             fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
-    def _read(self):
-        while True:
+    def _received(self, chunk):
+        with self.model_lock:
+            answers = self.model.feed(chunk)
+        if answers and self.answering:
             try:
-                chunk = os.read(self.master, 65536)
+                os.write(self.master, answers)
             except OSError:
-                return
-            if not chunk:
-                return
-            with self.lock:
-                self.output += chunk
-            with self.model_lock:
-                answers = self.model.feed(chunk)
-            if answers and self.answering:
-                try:
-                    os.write(self.master, answers)
-                except OSError:
-                    return
+                return False
+        return True
 
     def wait(self, timeout=h.TIMEOUT):
         """The exit code, once the program has ended and all it wrote is decoded."""
