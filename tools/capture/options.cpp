@@ -191,19 +191,22 @@ std::string extension_of(const std::string& path) {
     return extension;
 }
 
+// The containers --video writes, by the name --video-container and the file's extension use.
+bool is_video_container(const std::string& name) { return name == "webm" || name == "mkv" || name == "mp4"; }
+
 void settle_video(Reading& reading) {
     if (!reading.video_path) return;
     VideoRequest video;
     video.path = *reading.video_path;
     if (const std::string* container = value_of(reading, "--video-container")) {
         video.container = *container;
-        if (video.container != "webm" && video.container != "mkv" && video.container != "mp4")
+        if (!is_video_container(video.container))
             throw UsageError("--video-container: expected webm, mkv or mp4, got '" + shown(*container) + "'");
     } else {
         video.container = extension_of(video.path);
         if (video.path == "-")
             throw UsageError("--video -: standard output has no extension to name the container; give --video-container mkv");
-        if (video.container != "webm" && video.container != "mkv" && video.container != "mp4")
+        if (!is_video_container(video.container))
             throw UsageError("--video " + shown(video.path) +
                              ": the name must end in .webm, .mkv or .mp4, which names the container (or give --video-container)");
     }
