@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,10 +68,7 @@ bool follow_layout() {
     }
     // The pixels are written in this machine's byte order; Xlib swaps them where the server's
     // differs.
-    const std::uint32_t one = 1;
-    unsigned char first;
-    std::memcpy(&first, &one, 1);
-    state.image->byte_order = first ? LSBFirst : MSBFirst;
+    state.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     for (int x = 0; x < picture.width; ++x)
         state.nearest_column[x] = std::uint16_t(x * frame_width / picture.width);
     if (state.kind == Kind::true_colour) {
