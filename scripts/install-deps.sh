@@ -33,7 +33,8 @@ test_packages=(
   emscripten nodejs node-acorn         # the web page: the programs in WebAssembly, its script joined
   chromium                             # the web page's tests, in headless Chromium
   git diffoscope-minimal               # make release (git archive); release-check's report of a difference
-  clang libfuzzer-14-dev               # make fuzz: the fuzz targets under libFuzzer
+  clang libfuzzer-14-dev               # make fuzz: the fuzz targets under libFuzzer,
+  libclang-rt-14-dev                   # with clang's fuzzer and sanitizer runtimes
 )
 dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers
