@@ -21,6 +21,11 @@ def check_palette_reset(log, what):
             f"after {what} the palette is not reset before the normal screen comes back")
 
 
+def wait_for_cells(xterm, indices, palettes, what):
+    """Waits until xterm's cells show the canvas in one of the palettes."""
+    h.eventually(lambda: t.check_cells(xterm.still_screenshot(), indices, palettes, what), interval=0.2)
+
+
 def test(build_dir):
     advert = os.path.join(build_dir, "pinned", "advert")
     tiletest = os.path.join(build_dir, "pinned", "tiletest")
@@ -29,11 +34,9 @@ def test(build_dir):
         tile_indices, tile_palettes = t.capture(build_dir, work, "tiletest")
         with h.Xvfb(1700, 1000) as xvfb:
             with t.Xterm(xvfb, advert, 320, 120, work) as xterm:
-                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), show_indices, show_palettes,
-                                                   "advert at 320 x 120"), interval=0.2)
+                wait_for_cells(xterm, show_indices, show_palettes, "advert at 320 x 120")
                 h.x_tool(xvfb, "xdotool", "windowsize", str(xterm.window), "800", "480")
-                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), show_indices, show_palettes,
-                                                   "advert resized to 160 x 60"), interval=0.2)
+                wait_for_cells(xterm, show_indices, show_palettes, "advert resized to 160 x 60")
                 xterm.press("Escape")
                 code, log = xterm.ended()
                 h.check(code == 0, f"exit code {code} after Esc, not 0")
@@ -41,8 +44,7 @@ def test(build_dir):
                 check_closing_screen(log)
 
             with t.Xterm(xvfb, advert, 320, 120, work) as xterm:
-                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), show_indices, show_palettes,
-                                                   "advert before ^C"), interval=0.2)
+                wait_for_cells(xterm, show_indices, show_palettes, "advert before ^C")
                 xterm.press("ctrl+c")
                 code, log = xterm.ended()
                 h.check(code == 255, f"exit code {code} after ^C, not 255")
@@ -52,11 +54,9 @@ def test(build_dir):
 
             # tiletest in a smaller xterm, then one made larger while it waits.
             with t.Xterm(xvfb, tiletest, 160, 60, work) as xterm:
-                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), tile_indices, tile_palettes,
-                                                   "tiletest's tile at 160 x 60"), interval=0.2)
+                wait_for_cells(xterm, tile_indices, tile_palettes, "tiletest's tile at 160 x 60")
                 h.x_tool(xvfb, "xdotool", "windowsize", str(xterm.window), "1600", "960")
-                h.eventually(lambda: t.check_cells(xterm.still_screenshot(), tile_indices, tile_palettes,
-                                                   "tiletest's tile resized to 320 x 120"), interval=0.2)
+                wait_for_cells(xterm, tile_indices, tile_palettes, "tiletest's tile resized to 320 x 120")
                 xterm.press("x")
                 code, log = xterm.ended()
                 h.check(code == 0, f"exit code {code} after a key in tiletest, not 0")
