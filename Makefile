@@ -12,6 +12,11 @@ CMAKE_ARGS ?=
 # DOS_TIME does for the DOS programs); empty, they read the clock.
 HOST_TIME ?=
 PREFIX    ?= /usr/local
+# The Python that scripts and tests run on: Debian's own, which `install-deps.sh test`
+# installs, even where another python3 stands first on the PATH (the project supports
+# Debian 12's 3.11.2 and later). PYTHON=... picks another.
+PYTHON    ?= $(if $(wildcard /usr/bin/python3),/usr/bin/python3,python3)
+export PYTHON
 
 # Running needs SDL2 only; installing adds the capture tool (its picture and video libraries)
 # and the icons it makes; tests, the pacing report, benchmarks and the web page need more.
@@ -20,7 +25,7 @@ PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF \
 PROGRAMS = advert tiletest advert-capture icons
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 # The full build's configuration, the same for `make build` and `make web`.
-CONFIGURE_FULL = cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
+CONFIGURE_FULL = cmake -S . -B $(BUILD) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
 .PHONY: all deps deps-run deps-install deps-dos build run-programs build-programs run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
@@ -83,7 +88,7 @@ dos-tiletest: dos
 # The picture build's time in DOSBox at fixed CPU speeds and at max (docs/performance.md).
 dos-bench: deps
 	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) bench
-	PYTHONPATH=tests python3 bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
+	PYTHONPATH=tests $(PYTHON) bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
 
 # Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's and the
@@ -94,7 +99,7 @@ check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(ASAN) -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DBUILD_TESTS=ON -DBUILD_TOOLS=ON \
+	cmake -S . -B $(ASAN) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DBUILD_TESTS=ON -DBUILD_TOOLS=ON \
 	  -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
@@ -107,13 +112,13 @@ web: deps
 # Serves it on http://127.0.0.1:$(PORT)/ (PORT=0 picks a free port); Ctrl+C stops.
 PORT ?= 8000
 web-serve: web
-	@python3 scripts/serve-web.py --port '$(PORT)' $(BUILD)/web
+	@$(PYTHON) scripts/serve-web.py --port '$(PORT)' $(BUILD)/web
 
 # The threaded host process (the window and the terminal videos) under ThreadSanitizer,
 # through their end-to-end tests: any race report ends the program with a code the tests do
 # not expect.
 thread-sanitize: deps
-	cmake -S . -B $(TSAN) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
+	cmake -S . -B $(TSAN) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report \
 	  advert_pinned tiletest_pinned advert-capture
@@ -167,10 +172,10 @@ DIST         ?= dist
 RELEASE_WORK ?= build-release
 
 release: deps
-	python3 packaging/release/make_release.py --dist $(DIST) --work $(RELEASE_WORK) --jobs $(JOBS)
+	$(PYTHON) packaging/release/make_release.py --dist $(DIST) --work $(RELEASE_WORK) --jobs $(JOBS)
 
 release-check: deps
-	PYTHONPATH=tests python3 tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
+	PYTHONPATH=tests $(PYTHON) tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check

@@ -41,7 +41,7 @@ headless() {
 }
 
 window() {
-  python3 tests/e2e/window_screenshots.py --build-dir "$build" --out-dir docs
+  "${PYTHON:-python3}" tests/e2e/window_screenshots.py --build-dir "$build" --out-dir docs
   made+=(docs/window-letterbox.png docs/window-fullscreen.png)
 }
 
@@ -50,17 +50,17 @@ dos() {
   local dos_build="$build/dos-docs-pictures"
   make --no-print-directory -f src/platform/dos/dos.mk DOS_BUILD="$dos_build" DOS_TIME="$time" \
     all test-helpers
-  python3 tests/dos/dosbox_screenshots.py --dos-dir "$dos_build" --out-dir docs
+  "${PYTHON:-python3}" tests/dos/dosbox_screenshots.py --dos-dir "$dos_build" --out-dir docs
   made+=(docs/dos-show-loop.png docs/dos-closing-screen.png)
 }
 
 web() {
-  python3 tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
+  "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
   made+=(docs/web-page.png)
 }
 
 terminal() {
-  python3 tests/e2e/terminal_screenshots.py --build-dir "$build" --out-dir docs
+  "${PYTHON:-python3}" tests/e2e/terminal_screenshots.py --build-dir "$build" --out-dir docs
   made+=(docs/terminal-xterm.png docs/terminal-small.png)
 }
 

@@ -119,6 +119,47 @@ def source_tarball(commit, version, path):
     os.replace(path + ".part", path)
 
 
+def tar_member_problem(member, dest):
+    """Why member may not be unpacked into dest, or None: only plain files, folders and links
+    that stay inside dest, named without an absolute path or a `..` (the checks of a `tar`
+    extraction filter, which Debian 12's Python 3.11.2 does not have yet)."""
+    name = member.name
+    root = os.path.realpath(dest)
+    if os.path.isabs(name) or name.startswith("/"):
+        return "an absolute path"
+    if ".." in name.replace("\\", "/").split("/"):
+        return "a '..' in its path"
+    target = os.path.realpath(os.path.join(root, name))
+    if os.path.commonpath([root, target]) != root:
+        return "a path out of the folder"
+    if member.issym() or member.islnk():
+        link = member.linkname
+        if os.path.isabs(link):
+            return "a link to an absolute path"
+        start = os.path.dirname(target) if member.issym() else root
+        if os.path.commonpath([root, os.path.realpath(os.path.join(start, link))]) != root:
+            return "a link out of the folder"
+    elif not (member.isfile() or member.isdir()):
+        return "a device, FIFO or other special file"
+    return None
+
+
+def safe_extract(tar, dest):
+    """Unpacks the tarball tar into dest after checking every member (tar_member_problem):
+    one bad member and nothing is written. Owners are not restored, and modes lose their
+    set-id and group/other write bits, as a `tar` extraction filter does."""
+    members = tar.getmembers()
+    for member in members:
+        problem = tar_member_problem(member, dest)
+        if problem:
+            raise ReleaseError(f"{tar.name}: member {member.name!r} has {problem}; nothing unpacked")
+    for member in members:
+        member.mode &= 0o755
+        member.uid = member.gid = 0
+        member.uname = member.gname = ""
+    tar.extractall(dest, members=members, numeric_owner=True)
+
+
 class Steps:
     """Runs each build step with its output in WORK/logs/STEP.log, and says how long it took."""
 
@@ -207,7 +248,7 @@ def make_release(dist, work, commit, jobs):
 
     source_tarball(commit, version, os.path.join(out, names["source"]))
     with tarfile.open(os.path.join(out, names["source"])) as tar:
-        tar.extractall(work, filter="tar")
+        safe_extract(tar, work)
     tree = os.path.join(work, f"{NAME}-{version}")
 
     make = ["make", "--no-print-directory", f"JOBS={jobs}"]

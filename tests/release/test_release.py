@@ -98,7 +98,7 @@ def check_source(tarball, version, work, jobs):
         odd = [(m.name, oct(m.mode), m.uname, m.uid) for m in members if m.isfile() and
                (m.mode not in (0o644, 0o755) or m.uid != 0 or m.uname != "root")]
         h.check(not odd, f"tarball members with other modes or owners: {odd[:5]}")
-        tar.extractall(work, filter="tar")
+        release.safe_extract(tar, work)
     print(f"the tarball holds the commit's {len(files)} files, without {sorted(left_out)}")
 
     # Built as a user would, with the network of no use (the packages are all installed).
