@@ -37,6 +37,16 @@ void check_access(const std::string& shown_path, const std::string& path, int ac
     if (faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) != 0) fail(shown_path, errno);
 }
 
+// The effective user may make files in directory, where the output's temporary file goes; the
+// refusal names the folder, since the file itself may well be writable.
+void check_folder(const std::string& shown_path, const std::string& directory, bool replacing) {
+    if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    const int error = errno;
+    fail(shown_path, "cannot make files in the folder " + shown(directory) +
+                         (replacing ? " (the file is replaced through a temporary file there): " : ": ") +
+                         std::strerror(error));
+}
+
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -60,7 +70,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), mode_(new_fil
         const std::string directory = directory_of(path_);
         if (path_.back() == '/') fail(path_, ENOENT);
         if (stat(directory.c_str(), &status) != 0) fail(path_, errno);
-        check_access(path_, directory, W_OK | X_OK);
+        check_folder(path_, directory, false);
         identity_ = {status.st_dev, status.st_ino, path_.substr(path_.rfind('/') + 1)};
         target_ = path_;
         return;
@@ -82,9 +92,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), mode_(new_fil
     } else {
         target_ = path_;
     }
-    // Replacing a file needs its directory; refuse as cp would a file the user may not write.
+    // A file the user may not write is refused as cp would refuse it; replacing it also needs
+    // its directory, where the temporary file is made.
     check_access(path_, target_, W_OK);
-    check_access(path_, directory_of(target_), W_OK | X_OK);
+    check_folder(path_, directory_of(target_), true);
     target_exists_ = true;
     mode_ = status.st_mode & 0777;
     owner_ = status.st_uid;

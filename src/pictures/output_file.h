@@ -26,9 +26,9 @@ struct FileIdentity {
 // replaced, and "-" is standard output.
 class OutputFile {
 public:
-    // Called for every output before the run. Checks what cp would before writing and throws
-    // FileError for a directory, a link to nothing, or a file or directory the user may not
-    // write. Creates nothing.
+    // Called for every output before the run. Throws FileError for a directory, a link to
+    // nothing, a file the user may not write, or a folder the user may not make the temporary
+    // file in (naming the folder). Creates nothing.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -163,6 +163,7 @@ RangeRequest settle_range(const Reading& reading, const std::string& from_option
     range.from_option = from_option;
     range.to_option = to_option;
     range.preset_option = preset_option;
+    range.output_option = output;
     const std::string* from = value_of(reading, from_option);
     const std::string* to = value_of(reading, to_option);
     if (const std::string* preset = value_of(reading, preset_option)) {

@@ -25,6 +25,7 @@ struct RangeRequest {
     Preset preset = Preset::none;
     std::optional<FrameRef> from, to;  // with Preset::none; neither given: the whole run
     std::string from_option, to_option, preset_option;
+    std::string output_option;  // the output's own option (--gif, --webp, --video)
 };
 
 struct GifRequest {

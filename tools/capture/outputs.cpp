@@ -19,6 +19,8 @@ namespace capture {
 namespace headless = platform::headless;
 
 FrameRange resolve_range(const RangeRequest& range, const RunShape& shape) {
+    if (shape.last_frame == 0)
+        throw UsageError(range.output_option + ": this run ends before its first retrace, so it has no frames to write");
     switch (range.preset) {
     case Preset::cycle: {
         const FrameRange cycle{shape.show_frame, shape.show_frame + advert_cycle_frames - 1};
@@ -35,9 +37,8 @@ FrameRange resolve_range(const RangeRequest& range, const RunShape& shape) {
     }
     const FrameRange resolved{range.from ? resolve_frame(*range.from, shape, range.from_option) : 1,
                               range.to ? resolve_frame(*range.to, shape, range.to_option) : shape.last_frame};
+    // With a frame or more in the run, only two given ends can be out of order.
     if (resolved.from > resolved.to) {
-        if (!range.from || !range.to)
-            throw UsageError("this run has no frames " + std::to_string(resolved.from) + ".." + std::to_string(resolved.to));
         throw UsageError(range.from_option + " " + shown(range.from->text) + " comes after " + range.to_option + " " +
                          shown(range.to->text));
     }

@@ -6,8 +6,11 @@ namespace capture {
 void write_palette_log_header(std::FILE* stream, const std::string& description,
                               std::uint64_t show_frame, std::uint64_t show_end_frame) {
     std::fprintf(stream, "# %s\n", description.c_str());
-    std::fprintf(stream, "# show loop: frames %llu to %llu\n", static_cast<unsigned long long>(show_frame),
-                 static_cast<unsigned long long>(show_end_frame));
+    if (show_end_frame < show_frame)
+        std::fputs("# show loop: none, the run ends before its first retrace\n", stream);
+    else
+        std::fprintf(stream, "# show loop: frames %llu to %llu\n", static_cast<unsigned long long>(show_frame),
+                     static_cast<unsigned long long>(show_end_frame));
     std::fputs("# each line: frame number, then registers 0..255 as RRGGBB, 6-bit values in hex (00..3f)\n", stream);
 }
 

@@ -90,4 +90,12 @@ TEST(TiletestCapture, PaletteLogHasOneLinePerFrameInSixBitHex) {
     EXPECT_EQ(frames, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST(TiletestCapture, PaletteLogOfARunWithoutFramesSaysSo) {
+    ScratchFolder folder;
+    ASSERT_EQ(run_tool({"--program", "tiletest", "--esc-frame", "0", "--palette-log", "palette.txt"}, folder.path()).exit_code, 0);
+    const std::string log = read_file(folder.file("palette.txt"));
+    EXPECT_NE(log.find("\n# show loop: none, the run ends before its first retrace\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n1 "), std::string::npos) << "no frame lines";
+}
+
 }  // namespace

@@ -84,12 +84,13 @@ TEST(Outputs, ALinkIsFollowedItsTargetReplacedAndTheLinkKept) {
 }
 
 TEST(Outputs, AFileOrFolderTheUserMayNotWriteIsRefused) {
-    // Root may write anything, as cp may; the refusal is shown by the user nobody, running a
-    // copy of the tool that it can reach.
+    // Root may write anything; the refusal is shown by the user nobody, running a copy of the
+    // tool that it can reach, over files it owns.
     ScratchFolder folder;
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
     std::vector<std::string> command = {ADVERT_CAPTURE};
-    if (geteuid() == 0) {
+    const bool root = geteuid() == 0;
+    if (root) {
         std::ofstream(folder.file("advert-capture"), std::ios::binary) << read_file(ADVERT_CAPTURE);
         ASSERT_EQ(chmod(folder.file("advert-capture").c_str(), 0755), 0);
         command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", folder.file("advert-capture")};
@@ -97,15 +98,33 @@ TEST(Outputs, AFileOrFolderTheUserMayNotWriteIsRefused) {
     { std::ofstream(folder.file("read-only.png")) << "old contents"; }
     ASSERT_EQ(chmod(folder.file("read-only.png").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(folder.file("read-only").c_str(), 0555), 0);
-    for (const char* still : {"1:read-only.png", "1:read-only/new.png"}) {
-        const ToolResult result = run_tool({"--program", "tiletest", "--still", still}, folder.path(), command);
-        EXPECT_EQ(result.exit_code, 1) << still;
-        EXPECT_NE(result.standard_error.find(std::string("cannot write ") + (still + 2) + ": Permission denied"),
-                  std::string::npos)
-            << result.standard_error;
+    // A file the user owns and may write, in a folder it may not write (as root's 755 is).
+    ASSERT_EQ(mkdir(folder.file("locked").c_str(), 0755), 0);
+    { std::ofstream(folder.file("locked/mine.png")) << "old contents"; }
+    if (root) {
+        ASSERT_EQ(chown(folder.file("locked/mine.png").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(folder.file("locked").c_str(), 0555), 0);
+    const struct {
+        const char* still;
+        const char* error;
+    } cases[] = {
+        {"1:read-only.png", "cannot write read-only.png: Permission denied\n"},
+        {"1:read-only/new.png",
+         "cannot write read-only/new.png: cannot make files in the folder read-only: Permission denied\n"},
+        {"1:locked/mine.png",
+         "cannot write locked/mine.png: cannot make files in the folder locked (the file is replaced "
+         "through a temporary file there): Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = run_tool({"--program", "tiletest", "--still", c.still}, folder.path(), command);
+        EXPECT_EQ(result.exit_code, 1) << c.still;
+        EXPECT_NE(result.standard_error.find(c.error), std::string::npos) << result.standard_error;
     }
     EXPECT_EQ(read_file(folder.file("read-only.png")), "old contents");
+    EXPECT_EQ(read_file(folder.file("locked/mine.png")), "old contents");
     EXPECT_EQ(rmdir(folder.file("read-only").c_str()), 0) << "the folder stayed empty";
+    ASSERT_EQ(chmod(folder.file("locked").c_str(), 0755), 0);
 }
 
 }  // namespace
