@@ -27,7 +27,7 @@ FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_W
 # The full build's configuration, the same for `make build` and `make web`.
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
-.PHONY: all deps deps-run deps-install deps-dos build run-programs build-programs run tiletest test check sanitize thread-sanitize \
+.PHONY: all deps deps-run deps-install deps-dos build run-programs build-programs capture run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
         dos-tiletest dos-bench
 
@@ -64,6 +64,10 @@ build-programs: deps-install $(PROGRAMS_BUILD)/CMakeCache.txt
 	@grep -qx 'BUILD_TOOLS:BOOL=ON' $(PROGRAMS_BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(PROGRAMS_BUILD) -DBUILD_TOOLS=ON
 	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+# advert-capture in $(PROGRAMS_BUILD)/tools/capture/, built there with the programs and icons
+# after the libraries it needs are installed; what `make install` installs, not installed.
+capture: build-programs
 
 run: run-programs
 	./$(PROGRAMS_BUILD)/advert
@@ -157,7 +161,7 @@ docs-pictures: build
 # the same DESTDIR) removes it again. `make deb` builds the Debian package in build-deb/ and
 # checks it with lintian.
 install: build-programs
-	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAMS_BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" bash packaging/install.sh $(PROGRAMS_BUILD) "$(PREFIX)"
 
 uninstall:
 	DESTDIR="$(DESTDIR)" bash packaging/uninstall.sh $(PROGRAMS_BUILD)/install_manifest.txt

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Removes what `make install` put in place (`make uninstall`): the files CMake listed in the
-# build folder's install_manifest.txt, under DESTDIR when one is set, and then this package's
-# own folders under share/ once they are empty. Folders other packages share are left alone.
+# build folder's install_manifest.txt, under DESTDIR when one is set, then the folders that
+# packaging/install.sh recorded as made by the install (install_folders.txt beside it), and
+# this package's own folders under share/, each once it is empty. A folder that was there
+# before the install stays.
 set -euo pipefail
 manifest="${1:?usage: uninstall.sh BUILD_DIR/install_manifest.txt}"
 destdir="${DESTDIR:-}"
@@ -21,3 +23,11 @@ while IFS= read -r file || [ -n "$file" ]; do  # the list has no line break afte
     dir="$(dirname "$dir")"
   done
 done < "$manifest"
+folders="$(dirname "$manifest")/$(basename "$manifest" | sed 's/^install_manifest/install_folders/')"
+if [ -f "$folders" ]; then
+  # Deepest first, so that a folder is empty once what the install put in it is gone.
+  sort -r -- "$folders" | while IFS= read -r dir; do
+    if [ -n "$dir" ] && rmdir -- "$destdir$dir" 2>/dev/null; then echo "removed $destdir$dir/"; fi
+  done
+  rm -f -- "$folders"
+fi

@@ -1,8 +1,9 @@
 """An install into a temporary DESTDIR, run from there: every file in its place (icons at their
 sizes, the DOS programs and the web site when they were built), advert-capture's --help and a
 capture, tiletest in Xvfb, advert through its desktop entry's command line to the closing screen
-and its prompt, then the uninstall removing it all; the build's own install manifest (the
-user's `make install`, perhaps as root) is left as it was."""
+and its prompt, then the uninstall removing it all, and the folders the install made but no
+other; the build's own install manifest (the user's `make install`, perhaps as root) is left
+as it was."""
 
 import os
 import shlex
@@ -157,7 +158,12 @@ def test(build_dir):
     try:
         root = os.path.join(work, "root")
         env = dict(os.environ, DESTDIR=root)
-        run(["cmake", "--install", build_dir, "--prefix", PREFIX, "--component", COMPONENT], env=env)
+        # Folders that were there before the install stay after the uninstall, empty or not.
+        before = [os.path.join("usr", "share", "man", "man1"), os.path.join("usr", "share", "applications")]
+        for folder in before:
+            os.makedirs(os.path.join(root, folder))
+        run(["bash", os.path.join(SOURCE, "packaging", "install.sh"), build_dir, PREFIX, "--component", COMPONENT],
+            env=env)
         h.check(manifest_state(users_manifest) == users_state,
                 f"the install test changed the build's own {users_manifest}")
         usr = check_layout(root, build_dir)
@@ -167,13 +173,18 @@ def test(build_dir):
         print(run(["bash", os.path.join(SOURCE, "packaging", "uninstall.sh"), manifest], env=env))
         left = installed_files(root)
         h.check(not left, f"left after the uninstall: {left}")
-        dirs = [d for d, _, _ in os.walk(root) if "corvisham-advert" in d]
-        h.check(not dirs, f"folders left after the uninstall: {dirs}")
+        dirs = sorted(os.path.relpath(d, root) for d, _, _ in os.walk(root) if d != root)
+        kept = sorted({os.path.join(*folder.split(os.sep)[:depth]) for folder in before
+                       for depth in range(1, len(folder.split(os.sep)) + 1)})
+        h.check(dirs == kept, f"the folders after the uninstall are {dirs}, not those there before, {kept}")
+        h.check(not os.path.exists(manifest.replace("install_manifest", "install_folders")),
+                "the uninstall left its record of the folders the install made")
         h.check(manifest_state(users_manifest) == users_state,
                 f"the install test changed the build's own {users_manifest}")
     finally:
-        if os.path.exists(manifest):
-            os.remove(manifest)
+        for record in (manifest, manifest.replace("install_manifest", "install_folders")):
+            if os.path.exists(record):
+                os.remove(record)
         shutil.rmtree(work, ignore_errors=True)
 
 
