@@ -16,7 +16,8 @@ import threading
 import harness as h
 from harness import web as w
 
-# The time of day the programs in the build's pinned/ folder were built with (CMakeLists.txt).
+# The time of day the programs in the build's pinned/ folder were built with
+# (src/platform/videos/videos.cmake).
 PINNED_TIME = "21:09:42.17"
 
 UPPER_HALF = "\u2580"
