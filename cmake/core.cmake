@@ -2,7 +2,7 @@
 # the host build (CMakeLists.txt) and the web page's emscripten build (src/platform/web).
 #
 # Defines CORE_<module> (each module's sources, from src/modules.mk), <program>_MODULES, and
-# the libraries video_access_pc, system, platform_pc and platform_host.
+# the libraries video_access_pc, core, platform_pc and platform_host.
 
 get_filename_component(CORVISHAM_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
@@ -35,10 +35,10 @@ target_include_directories(video_access_pc INTERFACE ${CORVISHAM_SOURCE_DIR}/src
 
 # ---- The system's own code: no SDL, no heap, no exceptions, no iostreams -------------------
 list(SORT CORE_SOURCES)  # the archive's members in name order, whatever the list's order
-add_library(system STATIC ${CORE_SOURCES})
-target_include_directories(system PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
-target_link_libraries(system PUBLIC video_access_pc)
-target_compile_options(system PRIVATE -fno-exceptions -fno-rtti -Wconversion -Wno-sign-conversion)
+add_library(core STATIC ${CORE_SOURCES})
+target_include_directories(core PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+target_link_libraries(core PUBLIC video_access_pc)
+target_compile_options(core PRIVATE -fno-exceptions -fno-rtti -Wconversion -Wno-sign-conversion)
 
 # No SDL in the system: ahead of every other folder on its include path stands one whose SDL
 # headers (each name SDL2 installs, bare and under SDL2/) stop the compiler with a message.
@@ -54,7 +54,7 @@ foreach(header IN LISTS sdl_headers)
       "#error \"the system's code is built without SDL; only src/platform/window/ may include ${path}\"\n")
   endforeach()
 endforeach()
-target_include_directories(system BEFORE PRIVATE ${no_sdl_dir})
+target_include_directories(core BEFORE PRIVATE ${no_sdl_dir})
 
 # ---- The emulated PC shared by every backend ----------------------------------------------
 add_library(platform_pc STATIC ${CORVISHAM_SOURCE_DIR}/src/platform/pc/pc.cpp)

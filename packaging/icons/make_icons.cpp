@@ -24,7 +24,7 @@
 #include "display/display.h"
 #include "landscape/landscape.h"
 #include "lettering/logo.h"
-#include "pictures/output_file.h"
+#include "files/output_file.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void write_png(const std::string& path, const Picture& picture) {
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGB;
-    pictures::OutputFile file(path);
+    files::OutputFile file(path);
     if (!png_image_write_to_stdio(&image, file.open(), 0, picture.rgb.data(), 0, nullptr))
         file.fail_writing(std::string("libpng: ") + image.message);
     file.commit();

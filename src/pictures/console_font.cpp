@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pictures/errors.h"
+#include "files/errors.h"
 
 namespace pictures {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> read_whole_file(const std::string& path, bool name_pac
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) {
         const int error = errno;
-        throw FileError("cannot read the console font " + shown(path) + ": " + (error ? std::strerror(error) : "cannot open it") +
+        throw files::FileError("cannot read the console font " + files::shown(path) + ": " + (error ? std::strerror(error) : "cannot open it") +
                            (name_package ? " (install the Debian package console-setup-linux, or give --font FILE)" : ""));
     }
     std::vector<std::uint8_t> data;
@@ -37,10 +37,10 @@ std::vector<std::uint8_t> read_whole_file(const std::string& path, bool name_pac
     const bool failed = count < 0;
     gzclose(file);
     if (data.size() > largest_font_bytes)
-        throw FileError("cannot read the console font " + shown(path) + ": larger than " +
+        throw files::FileError("cannot read the console font " + files::shown(path) + ": larger than " +
                            std::to_string(largest_font_bytes >> 20) + " MiB, so not a console font");
     if (failed || data.empty())
-        throw FileError("cannot read the console font " + shown(path) + ": not a readable font file");
+        throw files::FileError("cannot read the console font " + files::shown(path) + ": not a readable font file");
     return data;
 }
 
@@ -68,7 +68,7 @@ void read_psf1(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
     font.glyph_count = (mode & 0x01) ? 512 : 256;
     std::size_t at = 4;
     const std::size_t glyph_bytes = std::size_t(font.height);
-    if (font.height == 0 || data.size() < at + font.glyph_count * glyph_bytes) throw FileError("truncated");
+    if (font.height == 0 || data.size() < at + font.glyph_count * glyph_bytes) throw files::FileError("truncated");
     font.glyphs.assign(data.begin() + long(at), data.begin() + long(at + font.glyph_count * glyph_bytes));
     at += font.glyph_count * glyph_bytes;
     if (!(mode & 0x06)) return;
@@ -85,7 +85,7 @@ void read_psf1(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
 }
 
 void read_psf2(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
-    if (data.size() < 32) throw FileError("truncated");
+    if (data.size() < 32) throw files::FileError("truncated");
     const std::uint32_t header_size = little_endian_32(data, 8), flags = little_endian_32(data, 12);
     font.glyph_count = little_endian_32(data, 16);
     const std::uint32_t glyph_bytes = little_endian_32(data, 20);
@@ -95,7 +95,7 @@ void read_psf2(const std::vector<std::uint8_t>& data, ConsoleFont& font) {
     if (font.width <= 0 || font.width > 32 || font.height <= 0 || font.height > 64 ||
         glyph_bytes != std::uint32_t(font.row_bytes * font.height) || font.glyph_count > 65536 ||
         data.size() < header_size + font.glyph_count * glyph_bytes)
-        throw FileError("truncated");
+        throw files::FileError("truncated");
     std::size_t at = header_size;
     font.glyphs.assign(data.begin() + long(at), data.begin() + long(at + font.glyph_count * glyph_bytes));
     at += font.glyph_count * glyph_bytes;
@@ -140,9 +140,9 @@ ConsoleFont load_console_font(const std::string& path, bool name_package) {
         else if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A && data[3] == 0x86)
             read_psf2(data, font);
         else
-            throw FileError("not a PSF font");
-    } catch (const FileError& error) {
-        throw FileError("cannot read the console font " + shown(path) + ": " + error.what());
+            throw files::FileError("not a PSF font");
+    } catch (const files::FileError& error) {
+        throw files::FileError("cannot read the console font " + files::shown(path) + ": " + error.what());
     }
     return font;
 }

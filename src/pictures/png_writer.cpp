@@ -46,7 +46,7 @@ bool encode(const IndexedImage& image, const png_color* palette, std::FILE* stre
 
 }  // namespace
 
-void write_png(const IndexedImage& image, OutputFile& file) {
+void write_png(const IndexedImage& image, files::OutputFile& file) {
     png_color palette[256];
     for (std::size_t i = 0; i < image.palette.size(); ++i)
         palette[i] = {image.palette[i].red, image.palette[i].green, image.palette[i].blue};

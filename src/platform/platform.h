@@ -8,7 +8,7 @@
 //
 // Who provides each part. Each executable is built for one target, with that target's files
 // alone; nothing here is chosen at run time (on the desktop the process picks its video at
-// start-up, behind this seam: unix/video_choice.cpp).
+// start-up, behind this seam: videos/video_choice.cpp).
 //   function                          desktop       headless      web       dos
 //   video memory and DAC accessors    pc/access/ over pc/video_arrays.h     dos/access/
 //   set_video_mode, wait_retrace_end,
@@ -24,7 +24,7 @@
 //                                     with window, pc/text_console with
 //                                     the others
 // What DOS and the emulated PC do alike (the key bytes, Ctrl-Break, the two video modes) is
-// written once, in pc/behaviour.h.
+// written once, in pc/machine_rules.h.
 #pragma once
 
 #include <cstdint>

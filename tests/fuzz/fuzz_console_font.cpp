@@ -12,7 +12,7 @@
 
 #include "fuzz_check.h"
 #include "pictures/console_font.h"
-#include "pictures/errors.h"
+#include "files/errors.h"
 #include "pictures/text_screen.h"
 
 namespace {
@@ -49,7 +49,7 @@ pictures::ConsoleFont read_font(const std::uint8_t* data, std::size_t size, bool
     write_font(data, size, gzipped);
     try {
         return pictures::load_console_font(scratch_path());
-    } catch (const pictures::FileError& error) {
+    } catch (const files::FileError& error) {
         const std::string message = error.what();
         FUZZ_CHECK(message.rfind("cannot read the console font ", 0) == 0, "message '%s'", message.c_str());
         for (char c : message)

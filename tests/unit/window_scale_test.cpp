@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/host/picture_fit.h"
 #include "platform/window/picture_scale.h"
 #include "platform/pc/retrace_clock.h"
 

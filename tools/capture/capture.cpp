@@ -6,7 +6,7 @@
 #include <map>
 
 #include "errors.h"
-#include "pictures/interruption.h"
+#include "files/interruption.h"
 #include "outputs.h"
 
 namespace capture {
@@ -17,9 +17,9 @@ namespace {
 
 // One file under two names would keep only one of its outputs.
 void refuse_same_files(const std::vector<std::unique_ptr<Output>>& outputs) {
-    std::map<pictures::FileIdentity, const pictures::OutputFile*> seen;
+    std::map<files::FileIdentity, const files::OutputFile*> seen;
     for (const auto& output : outputs) {
-        const pictures::OutputFile& file = output->file();
+        const files::OutputFile& file = output->file();
         const auto [first, added] = seen.emplace(file.identity(), &file);
         if (!added)
             throw UsageError(shown(first->second->path()) + " and " + shown(file.path()) +
@@ -70,7 +70,7 @@ void run_capture(const CaptureOptions& options, Progress& progress) {
 
     // All written: only now does any output take its name, all of them before a signal can
     // end the process.
-    const pictures::interruption::Held held;
+    const files::interruption::Held held;
     for (const auto& output : outputs) output->commit();
 }
 

@@ -7,7 +7,7 @@
 namespace capture {
 
 // Called by main with parsed options. Writes every requested output, or none: on any failure
-// it throws CaptureError or pictures::FileError (UsageError, before anything is written, when
+// it throws CaptureError or files::FileError (UsageError, before anything is written, when
 // two outputs are one file under two names, a frame or range is not in the run, or a video
 // cannot be written where it is asked for) and leaves no output file behind (an existing file keeps its old contents; what went straight into a
 // device, FIFO or standard output stays written).

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pictures/errors.h"
+#include "files/errors.h"
 
 namespace capture {
 
@@ -16,13 +16,13 @@ struct UsageError : std::runtime_error {
 };
 
 // Thrown when a run fails; main prints it, removes every temporary file, exit 1. An output
-// that fails throws the pictures library's FileError, which main treats the same way.
+// that fails throws the files library's FileError, which main treats the same way.
 struct CaptureError : std::runtime_error {
     explicit CaptureError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The messages' user texts, shortened and escaped the one way the library does it.
-using pictures::one_line;
-using pictures::shown;
+using files::one_line;
+using files::shown;
 
 }  // namespace capture

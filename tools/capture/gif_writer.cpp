@@ -29,7 +29,7 @@ bool same_picture(const pictures::IndexedImage& a, const pictures::IndexedImage&
 
 }  // namespace
 
-GifWriter::GifWriter(pictures::OutputFile& file, GifSize size)
+GifWriter::GifWriter(files::OutputFile& file, GifSize size)
     : file_(file), size_(size), row_(std::size_t(size.width)) {}
 
 GifWriter::~GifWriter() {

@@ -9,7 +9,7 @@
 
 #include "gif_timing.h"
 #include "pictures/image.h"
-#include "pictures/output_file.h"
+#include "files/output_file.h"
 
 namespace capture {
 
@@ -29,16 +29,16 @@ struct GifSize {
 class GifWriter {
 public:
     // Called before the run; file must be open by the first add(), before which nothing is written.
-    GifWriter(pictures::OutputFile& file, GifSize size);
+    GifWriter(files::OutputFile& file, GifSize size);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
     // Called for each picture of the animation in order (each 320 x 200, 256 colours).
-    // Throws pictures::FileError.
+    // Throws files::FileError.
     void add(const pictures::IndexedImage& image, Duration duration);
     // Called after the last picture: writes it and the trailer, closes the file. Throws
-    // pictures::FileError, or CaptureError when no picture came at all.
+    // files::FileError, or CaptureError when no picture came at all.
     void finish();
 
 private:
@@ -46,7 +46,7 @@ private:
     void put_one(const pictures::IndexedImage& image, std::uint64_t delay);
     [[noreturn]] void fail(int error) const;
 
-    pictures::OutputFile& file_;
+    files::OutputFile& file_;
     GifSize size_;
     GifFileType* gif_ = nullptr;
     ColorMapObject* map_ = nullptr;

@@ -6,7 +6,7 @@
 
 #include "capture.h"
 #include "errors.h"
-#include "pictures/interruption.h"
+#include "files/interruption.h"
 #include "options.h"
 #include "progress.h"
 #include "project_version.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
     if (options.time_is_now)  // so that the run can be made again
         std::fprintf(stderr, "advert-capture: --time now is %s\n", capture::format_time_of_day(options.run.time).c_str());
-    pictures::interruption::install("advert-capture");
+    files::interruption::install("advert-capture");
     try {
         capture::Progress progress;
         capture::run_capture(options, progress);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "options.h"
-#include "pictures/output_file.h"
+#include "files/output_file.h"
 #include "program.h"
 
 namespace capture {
@@ -27,13 +27,13 @@ FrameRange resolve_range(const RangeRequest& range, const RunShape& shape);
 // machine's once the run is over.
 class Output {
 public:
-    // Checks the file as OutputFile does; throws pictures::FileError or UsageError. Creates nothing.
+    // Checks the file as OutputFile does; throws files::FileError or UsageError. Creates nothing.
     explicit Output(const std::string& path) : file_(path) {}
     virtual ~Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    pictures::OutputFile& file() { return file_; }
+    files::OutputFile& file() { return file_; }
 
     // Once the run is measured, before it runs again: ranges resolved, streams opened.
     virtual void open(const RunShape&) {}
@@ -47,7 +47,7 @@ public:
     void commit() { file_.commit(); }
 
 protected:
-    pictures::OutputFile file_;
+    files::OutputFile file_;
 };
 
 // Called by run_capture: every output the options ask for, in the order they are written.

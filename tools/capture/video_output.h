@@ -15,7 +15,7 @@ constexpr int video_rate_numerator = 125875, video_rate_denominator = 1796;
 
 // Called by make_outputs. Throws UsageError, before anything is made, when this libavcodec
 // lacks the codec or the container cannot be written where the file is (an mp4 needs a
-// regular file, as its index is written last); pictures::FileError as OutputFile does.
+// regular file, as its index is written last); files::FileError as OutputFile does.
 std::unique_ptr<Output> make_video_output(const VideoRequest& request);
 
 }  // namespace capture

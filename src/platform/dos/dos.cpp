@@ -10,7 +10,7 @@
 
 #include "platform/dos/delay.h"
 #include "platform/dos/ticks.h"
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -241,7 +241,7 @@ void teletype(char character) {
     }
 }
 
-// The PC as behaviour.h's rules take it.
+// The PC as machine_rules.h's rules take it.
 struct Dos {
     static bool take_break() {
         if (!dos_break_flag) return false;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 
 namespace platform {

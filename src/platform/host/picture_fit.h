@@ -2,7 +2,8 @@
 //
 // A VGA's 320 x 200 frame filled a 4:3 monitor, so each canvas pixel is shown 1.2 times as
 // tall as it is wide; what is left of the drawable is black letterbox. The window and the web
-// page place their picture by this rule.
+// page place their picture by this rule, and the window opens at a whole multiple of the
+// smallest picture.
 #pragma once
 
 namespace platform::host {
@@ -35,6 +36,16 @@ constexpr PictureRect fit_picture(int width, int height) {
     if (picture_width < 1) picture_width = 1;
     if (picture_height < 1) picture_height = 1;
     return {(width - picture_width) / 2, (height - picture_height) / 2, picture_width, picture_height};
+}
+
+// Called once when the window is created. The largest whole multiple of 320 x 240 that fits
+// in 80 % of the usable desktop, at least 1.
+constexpr int default_window_scale(int usable_width, int usable_height) {
+    int scale = 1;
+    while (unit_picture_width * (scale + 1) * 10 <= usable_width * 8 &&
+           unit_picture_height * (scale + 1) * 10 <= usable_height * 8)
+        ++scale;
+    return scale;
 }
 
 }  // namespace platform::host

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/frame_format.h"
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -77,7 +77,7 @@ void clear_keyboard() {
     keyboard.bytes.scan_pending = false;
 }
 
-// The emulated PC as behaviour.h's rules take it.
+// The emulated PC as machine_rules.h's rules take it.
 struct EmulatedPc {
     static bool take_break() { return break_flag.exchange(false); }
     static void empty_keyboard() { clear_keyboard(); }

@@ -29,7 +29,7 @@ bool key_waiting();                      // a byte can be read without waiting
 
 // ---- Video mode ---------------------------------------------------------------------------
 
-// Called by the video backend on every switch to a mode is_program_mode (behaviour.h)
+// Called by the video backend on every switch to a mode is_program_mode (machine_rules.h)
 // accepts: zeroes video memory and the registers for mode 0x13, homes the graphics
 // teletype, and clears the text console for mode 3.
 void note_video_mode(std::uint8_t mode);
@@ -38,7 +38,7 @@ bool in_graphics_mode();
 
 // ---- Ctrl-Break ---------------------------------------------------------------------------
 
-// Recorded by push_ctrl_break, acted on at key reads and after console writes (behaviour.h).
+// Recorded by push_ctrl_break, acted on at key reads and after console writes (machine_rules.h).
 bool break_recorded();
 
 // Reset everything above to the state of a machine just switched on (headless runs).

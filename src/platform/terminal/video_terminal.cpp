@@ -39,7 +39,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/terminal/cell_picture.h"
@@ -112,7 +112,7 @@ void write_all(const char* bytes, std::size_t size) {
     }
 }
 
-void write_text(const char* text) { write_all(text, std::strlen(text)); }
+void write_sequence(const char* sequence) { write_all(sequence, std::strlen(sequence)); }
 
 void sink(const char* bytes, std::size_t size, void*) { write_all(bytes, size); }
 
@@ -155,7 +155,7 @@ void restore_modes() {
 
 // Asks the palette question and the attributes question and reads the answers.
 ProbeAnswer probe_palette() {
-    write_text(probe_sequence);
+    write_sequence(probe_sequence);
     std::uint8_t answer[512];
     std::size_t size = 0;
     const std::int64_t deadline = process::now_ns() + probe_patience_ns;
@@ -306,10 +306,10 @@ void switch_mode(std::uint8_t mode) {
     const bool graphics = mode == pc::graphics_mode;
     if (graphics) {
         // Entered anew, or set again: either way the picture starts from a cleared screen.
-        write_text(state.graphics ? "\033[0m\033[2J" : enter_graphics_sequence);
+        write_sequence(state.graphics ? "\033[0m\033[2J" : enter_graphics_sequence);
         state.fresh_screen = true;
     } else if (state.graphics) {
-        write_text(leave_graphics_sequence);
+        write_sequence(leave_graphics_sequence);
         wait_for_answers(500);
     }
     state.graphics = graphics;

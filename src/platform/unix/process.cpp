@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/pc/video_arrays.h"

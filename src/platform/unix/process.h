@@ -59,7 +59,7 @@ struct Video {
 };
 
 // Called once by run_program, before any thread starts. The video this executable uses; each
-// executable links one definition (unix/video_choice.cpp for the programs).
+// executable links one definition (videos/video_choice.cpp for the programs).
 const Video& host_video();
 
 // ---- What the process offers a video -------------------------------------------------------

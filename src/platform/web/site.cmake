@@ -8,6 +8,7 @@ if(NOT EMCMAKE)
   message(FATAL_ERROR "BUILD_WEB needs emscripten (the Debian package 'emscripten'), or -DBUILD_WEB=OFF")
 endif()
 set(WEB_SOURCES_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(WEB_GENERATORS_DIR ${CMAKE_SOURCE_DIR}/tools/web_page)  # the programs that make them
 set(WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/src/platform/web)  # the font and the tables, for page.js
 set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_CONSOLE_FONT /usr/share/consolefonts/Lat15-VGA16.psf.gz CACHE FILEPATH
@@ -20,7 +21,7 @@ endif()
 # Debian's node may not look in /usr/share/nodejs for acorn by itself (emcc and join_page.js use it).
 set(WEB_ENV ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
 
-add_executable(make_text_font ${WEB_SOURCES_DIR}/make_text_font.cpp)
+add_executable(make_text_font ${WEB_GENERATORS_DIR}/make_text_font.cpp)
 target_link_libraries(make_text_font PRIVATE pictures)
 add_custom_command(OUTPUT ${WEB_BUILD_DIR}/text-font.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_BUILD_DIR}
@@ -28,7 +29,7 @@ add_custom_command(OUTPUT ${WEB_BUILD_DIR}/text-font.bin
   DEPENDS make_text_font ${WEB_CONSOLE_FONT}
   COMMENT "The page's text font from ${WEB_CONSOLE_FONT}")
 
-add_executable(make_page_tables ${WEB_SOURCES_DIR}/make_page_tables.cpp)
+add_executable(make_page_tables ${WEB_GENERATORS_DIR}/make_page_tables.cpp)
 # Headers only: the key map's usages, the PC's video modes (with the emulated video's accessors
 # that platform.h names), the telephone number and the lettering.
 target_include_directories(make_page_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -44,9 +45,9 @@ set(PAGE_MODULES main.js bar.js keys.js picture.js text_screen.js time_of_day.js
 list(TRANSFORM PAGE_MODULES PREPEND ${WEB_SOURCES_DIR}/page/)
 add_custom_command(OUTPUT ${WEB_SITE_DIR}/page.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}
-  COMMAND ${WEB_ENV} ${NODE} ${WEB_SOURCES_DIR}/join_page.js ${WEB_SITE_DIR}/page.js ${PAGE_MODULES}
+  COMMAND ${WEB_ENV} ${NODE} ${WEB_GENERATORS_DIR}/join_page.js ${WEB_SITE_DIR}/page.js ${PAGE_MODULES}
     ${WEB_BUILD_DIR}/page_tables.js text_font.js=${WEB_BUILD_DIR}/text-font.bin
-  DEPENDS ${WEB_SOURCES_DIR}/join_page.js ${PAGE_MODULES} ${WEB_BUILD_DIR}/page_tables.js
+  DEPENDS ${WEB_GENERATORS_DIR}/join_page.js ${PAGE_MODULES} ${WEB_BUILD_DIR}/page_tables.js
     ${WEB_BUILD_DIR}/text-font.bin
   COMMENT "The page's script, joined from its modules")
 include(ExternalProject)

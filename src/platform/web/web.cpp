@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "platform/host/keymap.h"
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/text_console.h"
 #include "platform/platform.h"

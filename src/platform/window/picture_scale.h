@@ -312,14 +312,4 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
     }
 }
 
-// Called once when the window is created. The largest whole multiple of 320 x 240 that fits
-// in 80 % of the usable desktop, at least 1.
-constexpr int default_window_scale(int usable_width, int usable_height) {
-    int scale = 1;
-    while (host::unit_picture_width * (scale + 1) * 10 <= usable_width * 8 &&
-           host::unit_picture_height * (scale + 1) * 10 <= usable_height * 8)
-        ++scale;
-    return scale;
-}
-
 }  // namespace platform::window

@@ -24,7 +24,6 @@
 #include "platform/window/drawer.h"
 #include "platform/window/drawing_path.h"
 #include "platform/window/pacing_hooks.h"
-#include "platform/window/picture_scale.h"
 #include "platform/window/x11_connection.h"
 
 namespace platform::window {
@@ -308,7 +307,7 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     prefer_pseudo_colour_visual();
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = default_window_scale(usable.w, usable.h);
+    const int scale = host::default_window_scale(usable.w, usable.h);
     const DrawingRequest request = drawing_request(std::getenv("CORVISHAM_DRAWING"));
     // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
     // window anew for its renderer.

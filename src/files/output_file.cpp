@@ -1,6 +1,6 @@
 // Outputs checked before the run, written through temporary files renamed into place, or
 // straight into devices, FIFOs, terminals and standard output.
-#include "pictures/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pictures/errors.h"
-#include "pictures/interruption.h"
+#include "files/errors.h"
+#include "files/interruption.h"
 
-namespace pictures {
+namespace files {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
@@ -164,4 +164,4 @@ void OutputFile::commit() {
     interruption::forget(temporary_);
 }
 
-}  // namespace pictures
+}  // namespace files

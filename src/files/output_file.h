@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pictures {
+namespace files {
 
 // The file an output lands in: the device and inode of the file itself, or for a name that
 // does not exist yet those of its directory and the name. Two outputs with equal identities
@@ -68,4 +68,4 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace pictures
+}  // namespace files

@@ -10,7 +10,7 @@
 
 #include "common/phone.h"
 #include "lettering/strips.h"
-#include "platform/pc/behaviour.h"
+#include "platform/pc/machine_rules.h"
 #include "platform/web/page_keys.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pictures/console_font.h"
-#include "pictures/output_file.h"
+#include "files/output_file.h"
 #include "pictures/text_screen.h"
 #include "platform/pc/text_console.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<unsigned char> data = web_font(pictures::load_console_font(argv[1]));
-        pictures::OutputFile output(argv[2]);
+        files::OutputFile output(argv[2]);
         std::fwrite(data.data(), 1, data.size(), output.open());
         output.commit();
     } catch (const std::exception& e) {

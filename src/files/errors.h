@@ -1,10 +1,10 @@
-// The pictures library's failure, and messages that stay one readable line whatever was typed.
+// File errors, and messages that stay one readable line whatever was typed.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-namespace pictures {
+namespace files {
 
 // Thrown when a file cannot be read or written: the message names the file and says why.
 struct FileError : std::runtime_error {
@@ -20,4 +20,4 @@ std::string shown(const std::string& text);
 // Called by a program on every message before printing it: escaped as above.
 std::string one_line(const std::string& message);
 
-}  // namespace pictures
+}  // namespace files

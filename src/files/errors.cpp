@@ -1,9 +1,9 @@
 // Messages that stay one readable line whatever the user typed.
-#include "pictures/errors.h"
+#include "files/errors.h"
 
 #include <cstdint>
 
-namespace pictures {
+namespace files {
 namespace {
 
 constexpr std::size_t longest_shown = 60;
@@ -64,4 +64,4 @@ std::string shown(const std::string& text) {
            " bytes)";
 }
 
-}  // namespace pictures
+}  // namespace files

@@ -5,7 +5,7 @@
 // encoder's worker) is passed on to the main thread, which takes it once it unblocks, so the
 // handler always sees the list whole; it uses only unlink, write, sigaction, sigprocmask, tgkill
 // and raise.
-#include "pictures/interruption.h"
+#include "files/interruption.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pictures::interruption {
+namespace files::interruption {
 namespace {
 
 // Every signal whose default action ends the process, but SIGXFSZ (ignored, see install()),
@@ -136,4 +136,4 @@ void forget(const std::string& path) {
     if (found != temporary_files.end()) temporary_files.erase(found);
 }
 
-}  // namespace pictures::interruption
+}  // namespace files::interruption

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace pictures::interruption {
+namespace files::interruption {
 
 // Called by main before any output is made, with the program's name for the message. From
 // then on every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
@@ -38,4 +38,4 @@ private:
     sigset_t previous_;
 };
 
-}  // namespace pictures::interruption
+}  // namespace files::interruption

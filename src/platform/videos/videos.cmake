@@ -1,0 +1,35 @@
+# The host programs' video library, included by the top CMakeLists.txt when it builds the window:
+# the choice between the window and the terminal (video_choice.cpp) over both videos, and the
+# programs' time of day, linked into each executable that runs on the host process.
+# HOST_TIME=HH:MM:SS.CC pins the time of day that seeds the picture, as DOS_TIME does for the
+# DOS programs; platform_video_pinned, for the terminal's tests, is pinned at a fixed time.
+set(HOST_TIME "" CACHE STRING "Pin the host programs' time of day (HH:MM:SS.CC); empty: the clock")
+set(VIDEOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(add_video_library name pinned_time)
+  add_library(${name} OBJECT ${VIDEOS_DIR}/video_choice.cpp ${VIDEOS_DIR}/../unix/time_of_day.cpp)
+  target_link_libraries(${name} PUBLIC platform_window platform_terminal_video)
+  if(pinned_time)
+    if(NOT pinned_time MATCHES "^([0-9][0-9]):([0-9][0-9]):([0-9][0-9])\\.([0-9][0-9])$")
+      message(FATAL_ERROR "HOST_TIME must be a time of day HH:MM:SS.CC, not '${pinned_time}'")
+    endif()
+    set(numbers)
+    foreach(part 1 2 3 4)
+      math(EXPR number "${CMAKE_MATCH_${part}}")  # no leading zero: 08 is no C number
+      list(APPEND numbers ${number})
+    endforeach()
+    list(GET numbers 0 hours)
+    list(GET numbers 1 minutes)
+    list(GET numbers 2 seconds)
+    if(hours GREATER 23 OR minutes GREATER 59 OR seconds GREATER 59)
+      message(FATAL_ERROR "HOST_TIME must be a time of day HH:MM:SS.CC, not '${pinned_time}'")
+    endif()
+    list(JOIN numbers "," joined)
+    target_compile_definitions(${name} PRIVATE "HOST_TIME_OF_DAY=${joined}")
+  endif()
+endfunction()
+
+add_video_library(platform_video "${HOST_TIME}")
+if(BUILD_TESTS)
+  add_video_library(platform_video_pinned "21:09:42.17")
+endif()
