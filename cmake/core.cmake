@@ -67,3 +67,9 @@ add_library(platform_host STATIC
   ${CORVISHAM_SOURCE_DIR}/src/platform/host/keymap.cpp)
 target_include_directories(platform_host PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
 target_link_libraries(platform_host PUBLIC video_access_pc)
+
+# ---- The hosts' looks: the crt look's one definition, drawn on the CPU or as a shader -----
+add_library(platform_look STATIC
+  ${CORVISHAM_SOURCE_DIR}/src/platform/look/look.cpp
+  ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_shader.cpp)
+target_include_directories(platform_look PUBLIC ${CORVISHAM_SOURCE_DIR}/src)

@@ -1,0 +1,178 @@
+// The crt look on the CPU: beam tables per device row, a two-tap blend per device column, the
+// grille, and the light back to sRGB through a table.
+#include "platform/look/look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/frame_format.h"
+
+namespace platform::look {
+
+namespace {
+
+constexpr double sqrt_two_pi = 2.5066282746310002;
+
+// Linear light in [0, 1] to sRGB bytes, at encode_steps + 1 evenly spaced levels: fine
+// enough that the step's error stays below half a byte even where sRGB is steepest.
+constexpr int encode_steps = 4095;
+
+struct SrgbTables {
+    float decode[256];
+    std::uint8_t encode[encode_steps + 1];
+    SrgbTables() {
+        for (int i = 0; i < 256; ++i) decode[i] = float(srgb_to_linear(std::uint8_t(i)));
+        for (int i = 0; i <= encode_steps; ++i) encode[i] = linear_to_srgb(double(i) / encode_steps);
+    }
+};
+
+const SrgbTables& srgb_tables() {
+    static const SrgbTables tables;
+    return tables;
+}
+
+// The share of its light a beam puts at distance d (in line pitches) from its centre, where
+// its strongest colour has linear intensity c: a Gaussian of integral 1 across the line,
+// wider where c is greater.
+double beam_profile(double c, double d, const CrtParameters& parameters) {
+    const double sigma = parameters.beam_sigma_dark + (parameters.beam_sigma_bright - parameters.beam_sigma_dark) * c;
+    return std::exp(-0.5 * d * d / (sigma * sigma)) / (sigma * sqrt_two_pi);
+}
+
+}  // namespace
+
+const char* look_name(Look look) { return look == Look::crt ? "crt" : "sharp"; }
+
+bool look_from_name(const char* name, Look& look) {
+    if (!name) return false;
+    if (std::strcmp(name, "sharp") == 0) {
+        look = Look::sharp;
+        return true;
+    }
+    if (std::strcmp(name, "crt") == 0) {
+        look = Look::crt;
+        return true;
+    }
+    return false;
+}
+
+int crt_line_count(int picture_height, const CrtParameters& parameters) {
+    for (int lines : {2 * frame_height, frame_height})
+        if (picture_height >= lines * parameters.min_line_pixels) return lines;
+    return 0;
+}
+
+double srgb_to_linear(std::uint8_t value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::uint8_t linear_to_srgb(double linear) {
+    linear = std::clamp(linear, 0.0, 1.0);
+    const double c = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return std::uint8_t(std::lround(c * 255.0));
+}
+
+bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters) {
+    width_ = width;
+    height_ = height;
+    lines_ = width > 0 ? crt_line_count(height, parameters) : 0;
+    rows_.clear();
+    columns_.clear();
+    beams_.clear();
+    if (lines_ == 0) return false;
+    const SrgbTables& srgb = srgb_tables();
+
+    // Rows. The row's centre lies at v = (y + 0.5) * lines / height line pitches from the
+    // top, which is (2y + 1) * lines / (2 * height): rows whose numerators agree modulo
+    // 2 * height lie alike on their lines and share their beam tables.
+    const std::int64_t denominator = 2 * std::int64_t(height);
+    std::vector<int> table_of_phase(std::size_t(denominator), -1);
+    rows_.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const std::int64_t numerator = (2 * std::int64_t(y) + 1) * lines_;
+        const int line = int(numerator / denominator);
+        const std::int64_t phase = numerator % denominator;
+        const double d = double(phase) / double(denominator) - 0.5;  // from the line's centre
+        int& table = table_of_phase[std::size_t(phase)];
+        if (table < 0) {
+            table = int(beams_.size());
+            beams_.resize(beams_.size() + 3 * 256);
+            float* shares = &beams_[std::size_t(table)];
+            for (int b = 0; b < 256; ++b) {
+                shares[b] = float(beam_profile(srgb.decode[b], d, parameters));
+                shares[256 + b] = float(beam_profile(srgb.decode[b], 1.0 + d, parameters));  // the line above
+                shares[512 + b] = float(beam_profile(srgb.decode[b], 1.0 - d, parameters));  // the line below
+            }
+        }
+        const auto canvas_row = [&](int at) { return at >= 0 && at < lines_ ? at * frame_height / lines_ : -1; };
+        rows_[std::size_t(y)] = Row{{canvas_row(line), canvas_row(line - 1), canvas_row(line + 1)}, table};
+    }
+
+    // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next.
+    columns_.resize(std::size_t(width));
+    for (int x = 0; x < width; ++x) {
+        const double u = (x + 0.5) * frame_width / width - 0.5;
+        double left = std::floor(u);
+        double weight = std::clamp((u - left - 0.5) * parameters.horizontal_sharpness + 0.5, 0.0, 1.0);
+        if (left < 0) {
+            left = 0;
+            weight = 0;
+        }
+        if (left > frame_width - 1) left = frame_width - 1;
+        columns_[std::size_t(x)] = Column{std::uint16_t(left), float(weight)};
+    }
+
+    // The grille: stripe p passes its own colour whole, the others' mask_dark, with the gain.
+    const double gain = crt_gain(parameters);
+    for (int p = 0; p < mask_period; ++p)
+        for (int c = 0; c < 3; ++c) mask_[p][c] = float((p == c ? 1.0 : parameters.mask_dark) * gain);
+    frame_light_.resize(std::size_t(frame_width) * frame_height);
+    frame_level_.resize(std::size_t(frame_width) * frame_height);
+    return true;
+}
+
+void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pitch) {
+    const std::uint8_t* encode = srgb_tables().encode;
+    const float* decode = srgb_tables().decode;
+    // The frame in linear light, and each pixel's strongest byte for its beam's width.
+    for (int i = 0; i < frame_width * frame_height; ++i) {
+        const std::uint32_t a = frame[i];
+        const int r = (a >> 16) & 255, g = (a >> 8) & 255, b = a & 255;
+        frame_light_[std::size_t(i)] = Lanes{decode[r], decode[g], decode[b], 0.0f};
+        frame_level_[std::size_t(i)] = std::uint8_t(std::max(r, std::max(g, b)));
+    }
+    const Lanes zero{0, 0, 0, 0}, top{1, 1, 1, 1}, steps{encode_steps, encode_steps, encode_steps, 0};
+    // The light along the device row at each canvas column; one more column repeats the
+    // last, for the blend at the right edge.
+    Lanes light[frame_width + 1];
+    for (int y = 0; y < height_; ++y) {
+        const Row& row = rows_[std::size_t(y)];
+        for (Lanes& l : light) l = zero;
+        for (int beam = 0; beam < 3; ++beam) {
+            if (row.canvas_rows[beam] < 0) continue;
+            const float* shares = &beams_[std::size_t(row.table + 256 * beam)];
+            const std::size_t first = std::size_t(row.canvas_rows[beam]) * frame_width;
+            const Lanes* line_light = &frame_light_[first];
+            const std::uint8_t* line_level = &frame_level_[first];
+            for (int i = 0; i < frame_width; ++i) light[i] += line_light[i] * shares[line_level[i]];
+        }
+        light[frame_width] = light[frame_width - 1];
+
+        std::uint32_t* out = pixels + std::int64_t(y) * pitch;
+        int phase = 0;
+        for (int x = 0; x < width_; ++x) {
+            const Column column = columns_[std::size_t(x)];
+            const Lanes left = light[column.left];
+            Lanes value = (left + (light[column.left + 1] - left) * column.weight) * mask_[phase];
+            value = value < zero ? zero : value;
+            value = value > top ? top : value;
+            const Steps level = __builtin_convertvector(value * steps + 0.5f, Steps);
+            out[x] = std::uint32_t(encode[level[0]]) << 16 | std::uint32_t(encode[level[1]]) << 8 | encode[level[2]];
+            if (++phase == mask_period) phase = 0;
+        }
+    }
+}
+
+}  // namespace platform::look
