@@ -33,29 +33,30 @@ def check_ended(program, settings, what, code, line=None, escapes=True):
     h.check(program.terminal_settings() == settings, f"the terminal's settings changed after {what}")
 
 
-def test(build_dir):
-    tiletest = os.path.join(build_dir, "tiletest")
-    advert = os.path.join(build_dir, "advert")
+def tiletest(build_dir):
+    return os.path.join(build_dir, "tiletest")
+
+
+def key_ends_tiletest(what, output_check, **options):
+    """A case: tiletest started with options ends on a key with 0 and the terminal as it was;
+    output_check(output) holds of what it wrote."""
+    def case(build_dir):
+        with h.Xvfb() as xvfb:
+            program, settings, window = h.start_program(xvfb, tiletest(build_dir), **options)
+            with program:
+                shown_canvas(xvfb, window)
+                h.press(xvfb, window, "x")
+                check_ended(program, settings, f"a key with {what}", 0, escapes=False)
+                output = program.text()
+                h.check(output_check(output), f"with {what} the terminal got {output[-300:]!r}")
+    return case
+
+
+def ctrl_c_in_the_terminal(build_dir):
+    """^C typed in the terminal in graphics mode: the shell's prompt on a fresh line, not after
+    the terminal's own ^C echo."""
     with h.Xvfb() as xvfb:
-        # Standard output closed: the program's console must not become the X connection.
-        program, settings, window = h.start_program(xvfb, tiletest, stdout_closed=True)
-        with program:
-            shown_canvas(xvfb, window)
-            h.press(xvfb, window, "x")
-            check_ended(program, settings, "a key with standard output closed", 0, escapes=False)
-            h.check(program.text() == b"", "with standard output closed the terminal got output")
-
-        # TERM=dumb: plain text only, as when the output is not a terminal.
-        program, settings, window = h.start_program(xvfb, tiletest, term="dumb")
-        with program:
-            shown_canvas(xvfb, window)
-            h.press(xvfb, window, "x")
-            check_ended(program, settings, "a key with TERM=dumb", 0, escapes=False)
-            h.check(b"\x1b" not in program.text(), f"TERM=dumb got escape codes: {program.text()!r}")
-
-        # ^C typed in the terminal in graphics mode: the shell's prompt on a fresh line, not
-        # after the terminal's own ^C echo.
-        program, settings, window = h.start_program(xvfb, tiletest)
+        program, settings, window = h.start_program(xvfb, tiletest(build_dir))
         with program:
             shown_canvas(xvfb, window)
             program.type(b"\x03")
@@ -64,18 +65,26 @@ def test(build_dir):
             h.check(re.search(rb"\^C(\x1b\[[0-9;?]*[A-Za-z])*\r\n$", output),
                     f"after ^C the terminal is not left on a fresh line: {output[-60:]!r}")
 
-        # Another client destroys the window, or kills the program's connection.
-        for what, command in (("xdotool windowclose", ["xdotool", "windowclose"]),
-                              ("xkill", ["xkill", "-id"])):
-            program, settings, window = h.start_program(xvfb, tiletest, stderr_apart=True)
+
+def another_client(what, command):
+    """A case: another X client (command, given the window's id) destroys the window or kills
+    the program's connection; the program ends with 255."""
+    def case(build_dir):
+        with h.Xvfb() as xvfb:
+            program, settings, window = h.start_program(xvfb, tiletest(build_dir), stderr_apart=True)
             with program:
                 shown_canvas(xvfb, window)
                 h.x_tool(xvfb, *command, str(window))
                 check_ended(program, settings, what, 255)
+    return case
 
-        # SIGTERM while the X server is stopped, in the show loop, where every frame drawn
-        # waits for the server.
-        program, settings, window = h.start_program(xvfb, advert, stderr_apart=True)
+
+def sigterm_with_the_server_stopped(build_dir):
+    """SIGTERM while the X server is stopped, in the show loop, where every frame drawn waits
+    for the server."""
+    with h.Xvfb() as xvfb:
+        program, settings, window = h.start_program(xvfb, os.path.join(build_dir, "advert"),
+                                                    stderr_apart=True)
         with program:
             check_show_loop(xvfb, window)
             os.kill(xvfb.process.pid, signal.SIGSTOP)
@@ -86,9 +95,11 @@ def test(build_dir):
             finally:
                 os.kill(xvfb.process.pid, signal.SIGCONT)
 
-    # The X server dies under the program: one line, exit code 1.
+
+def the_server_dying(build_dir):
+    """The X server dies under the program: one line, exit code 1."""
     with h.Xvfb() as xvfb:
-        program, settings, window = h.start_program(xvfb, tiletest, stderr_apart=True)
+        program, settings, window = h.start_program(xvfb, tiletest(build_dir), stderr_apart=True)
         with program:
             shown_canvas(xvfb, window)
             xvfb.process.kill()
@@ -96,24 +107,42 @@ def test(build_dir):
             check_ended(program, settings, "the X server's death", 1,
                         line=re.escape(f"tiletest: lost the connection to display {xvfb.display}"))
 
-    # A stale WAYLAND_DISPLAY and no X display: one line from the program, none from libraries.
-    # The pseudo-terminal does not answer the palette query, so the terminal is not drawn in.
-    with tempfile.TemporaryDirectory() as runtime:
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XDG_RUNTIME_DIR")}
-        env["WAYLAND_DISPLAY"] = "wayland-stale"
-        for runtime_dir in (runtime, None):
-            if runtime_dir:
-                env["XDG_RUNTIME_DIR"] = runtime_dir
-            else:
-                env.pop("XDG_RUNTIME_DIR", None)
-            with h.TerminalProgram(tiletest, env, stderr_apart=True) as program:
-                settings = program.initial_settings
-                check_ended(program, settings, f"a stale WAYLAND_DISPLAY (XDG_RUNTIME_DIR {runtime_dir})",
-                            1, line=re.escape("tiletest: cannot open a window: cannot connect to "
-                                              "display wayland-stale, and the terminal did not answer "
-                                              "a palette query (CORVISHAM_VIDEO=terminal draws in it "
-                                              "all the same)"), escapes=False)
+
+def stale_wayland_display(with_runtime_dir):
+    """A case: a stale WAYLAND_DISPLAY and no X display, with or without XDG_RUNTIME_DIR: one
+    line from the program, none from libraries. The pseudo-terminal does not answer the palette
+    query, so the terminal is not drawn in."""
+    def case(build_dir):
+        with tempfile.TemporaryDirectory() as runtime:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XDG_RUNTIME_DIR")}
+            env["WAYLAND_DISPLAY"] = "wayland-stale"
+            if with_runtime_dir:
+                env["XDG_RUNTIME_DIR"] = runtime
+            with h.TerminalProgram(tiletest(build_dir), env, stderr_apart=True) as program:
+                check_ended(program, program.initial_settings, "a stale WAYLAND_DISPLAY", 1,
+                            line=re.escape("tiletest: cannot open a window: cannot connect to "
+                                           "display wayland-stale, and the terminal did not answer "
+                                           "a palette query (CORVISHAM_VIDEO=terminal draws in it "
+                                           "all the same)"), escapes=False)
+    return case
+
+
+CASES = [
+    # Standard output closed: the program's console must not become the X connection.
+    ("standard output closed", key_ends_tiletest("standard output closed", lambda out: out == b"",
+                                                 stdout_closed=True)),
+    # TERM=dumb: plain text only, as when the output is not a terminal.
+    ("TERM=dumb", key_ends_tiletest("TERM=dumb", lambda out: b"\x1b" not in out, term="dumb")),
+    ("^C in the terminal", ctrl_c_in_the_terminal),
+    ("the window closed by xdotool windowclose", another_client("xdotool windowclose",
+                                                                ["xdotool", "windowclose"])),
+    ("the connection killed by xkill", another_client("xkill", ["xkill", "-id"])),
+    ("SIGTERM with the X server stopped", sigterm_with_the_server_stopped),
+    ("the X server dying", the_server_dying),
+    ("a stale WAYLAND_DISPLAY with XDG_RUNTIME_DIR", stale_wayland_display(True)),
+    ("a stale WAYLAND_DISPLAY without XDG_RUNTIME_DIR", stale_wayland_display(False)),
+]
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES)
