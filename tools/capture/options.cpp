@@ -111,6 +111,11 @@ constexpr Option option_table[] = {
      }},
     {"--scale", nullptr, false, "--still", nullptr,
      [](Reading& r, const std::string& v) { r.options.still_scale = parse_scale(v); }},
+    {"--look", nullptr, false, nullptr, nullptr,
+     [](Reading& r, const std::string& v) {
+         if (!platform::look::look_from_name(v.c_str(), r.options.look))
+             throw UsageError("--look: expected sharp or crt, got '" + shown(v) + "'");
+     }},
     {"--gif", nullptr, false, nullptr, nullptr, [](Reading& r, const std::string& v) { r.gif_path = v; }},
     {"--from", nullptr, false, "--gif", nullptr, keep},
     {"--to", nullptr, false, "--gif", nullptr, keep},
@@ -230,6 +235,7 @@ void settle_video(Reading& reading) {
     if (video.codec == VideoCodec::share && (video.size.width % 2 || video.size.height % 2))
         throw UsageError("--video-scale " + shown(*value_of(reading, "--video-scale")) +
                          ": the share codec's 4:2:0 colour needs an even width and height");
+    video.look = reading.options.look;
     reading.options.video = video;
 }
 
@@ -240,6 +246,7 @@ void settle_webp(Reading& reading) {
     webp.range = settle_range(reading, "--webp-from", "--webp-to", "--webp-preset", "--webp", true);
     if (const std::string* step = value_of(reading, "--webp-step")) webp.step = parse_count(*step, "--webp-step", 1, 1000);
     if (const std::string* scale = value_of(reading, "--webp-scale")) webp.size = parse_picture_size(*scale, "--webp-scale");
+    webp.look = reading.options.look;
     reading.options.webp = webp;
 }
 
@@ -330,6 +337,11 @@ CaptureOptions parse_options(const std::vector<std::string>& arguments) {
             throw UsageError(std::string(option->name) + ": " + option->advert_only);
     }
     settle_gif(reading);
+    if (value_of(reading, "--look") && options.stills.empty() && !reading.video_path && !reading.webp_path) {
+        if (reading.gif_path && options.look == platform::look::Look::crt)
+            throw UsageError("--look crt: a GIF holds 256 colours, too few for it; use --webp or --video");
+        throw UsageError("--look: only with --still, --video or --webp, whose pictures it shapes");
+    }
     settle_video(reading);
     settle_webp(reading);
     check_outputs(options);
@@ -362,6 +374,12 @@ Outputs (any number of them in one run):
                            10000 times)
   --scale N|4:3            enlarge the stills N times (1..16), or to 4:3 (each pixel 5 x 6:
                            1600 x 1200)
+  --look NAME              how the stills, the video and the WebP show the screen: sharp
+                           (default), each pixel a crisp block, or crt, as a VGA monitor
+                           showed it: 400 lines where the picture is 1200 pixels tall or
+                           more (200 from 600; below that sharp), beams that widen where
+                           bright, an aperture grille. The stills are then RGB PNGs; the
+                           GIF stays sharp (256 colours are too few)
   --gif FILE.gif           an animated GIF, looping, of the frames --from FRAME --to FRAME,
                            or of a --gif-preset
   --from FRAME             the GIF's first frame

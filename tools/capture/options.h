@@ -8,6 +8,7 @@
 #include "frame_ref.h"
 #include "gif_writer.h"
 #include "pictures/image.h"
+#include "platform/look/look.h"
 #include "program.h"
 
 namespace capture {
@@ -50,6 +51,7 @@ struct VideoRequest {
     VideoCodec codec = VideoCodec::exact;
     RangeRequest range;
     PictureSize size;
+    platform::look::Look look = platform::look::Look::sharp;
 };
 
 struct WebpRequest {
@@ -57,6 +59,7 @@ struct WebpRequest {
     RangeRequest range;
     std::uint64_t step = 1;  // one picture per step frames, as the GIF's
     PictureSize size;
+    platform::look::Look look = platform::look::Look::sharp;
 };
 
 struct CaptureOptions {
@@ -66,6 +69,8 @@ struct CaptureOptions {
     bool time_is_now = false;  // --time now: main reports the time it took
     std::vector<StillRequest> stills;
     pictures::Scale still_scale;
+    // --look: the stills', the video's and the WebP's (the GIF is always sharp).
+    platform::look::Look look = platform::look::Look::sharp;
     std::optional<GifRequest> gif;
     std::optional<VideoRequest> video;
     std::optional<WebpRequest> webp;

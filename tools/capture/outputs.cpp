@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "animation.h"
+#include "crt_screen.h"
+#include "platform/frame_format.h"
 #include "pictures/console_font.h"
 #include "errors.h"
 #include "gif_writer.h"
@@ -49,7 +51,8 @@ namespace {
 
 class StillOutput : public Output {
 public:
-    StillOutput(const StillRequest& request, pictures::Scale scale) : Output(request.path), request_(request), scale_(scale) {}
+    StillOutput(const StillRequest& request, pictures::Scale scale, platform::look::Look look)
+        : Output(request.path), request_(request), scale_(scale), look_(look) {}
 
     void open(const RunShape& shape) override { frame_ = resolve_frame(request_.frame, shape, "--still"); }
 
@@ -57,12 +60,23 @@ public:
     void on_retrace(std::uint64_t frame) override {
         if (frame != frame_) return;
         file_.open();
+        // In the crt look where the still's size has room for its lines: an RGB picture.
+        const int width = platform::frame_width * scale_.horizontal, height = platform::frame_height * scale_.vertical;
+        if (look_ == platform::look::Look::crt) {
+            if (auto crt = CrtScreen::make(width, height)) {
+                std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+                crt->screen_as_rgb(rgb.data());
+                pictures::write_png_rgb(width, height, rgb.data(), file_);
+                return;
+            }
+        }
         pictures::write_png(pictures::scale_image(pictures::graphics_screen_image(platform::video_memory, platform::dac_registers), scale_), file_);
     }
 
 private:
     StillRequest request_;
     pictures::Scale scale_;
+    platform::look::Look look_;
     std::uint64_t frame_ = 0;
 };
 
@@ -145,7 +159,7 @@ public:
 
 std::vector<std::unique_ptr<Output>> make_outputs(const CaptureOptions& options) {
     std::vector<std::unique_ptr<Output>> outputs;
-    for (const StillRequest& still : options.stills) outputs.push_back(std::make_unique<StillOutput>(still, options.still_scale));
+    for (const StillRequest& still : options.stills) outputs.push_back(std::make_unique<StillOutput>(still, options.still_scale, options.look));
     if (options.gif) outputs.push_back(std::make_unique<GifOutput>(*options.gif));
     if (options.video) outputs.push_back(make_video_output(*options.video));
     if (options.webp) outputs.push_back(make_webp_output(*options.webp));

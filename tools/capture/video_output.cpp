@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "animation.h"
+#include "crt_screen.h"
 #include "errors.h"
 
 namespace capture {
@@ -84,6 +85,7 @@ public:
 protected:
     void start(const RunShape&) override {
         map_ = nearest_pixel_map(request_.size);
+        if (request_.look == platform::look::Look::crt) crt_ = CrtScreen::make(request_.size.width, request_.size.height);
         rgb_.resize(std::size_t(request_.size.width) * std::size_t(request_.size.height) * 3);
         check(avformat_alloc_output_context2(&format_, nullptr, format_name(request_.container), nullptr),
               "libavformat");
@@ -168,7 +170,10 @@ protected:
     }
 
     void on_frame(std::uint64_t, std::uint64_t pause_ms) override {
-        screen_as_rgb(map_, rgb_.data());
+        if (crt_)
+            crt_->screen_as_rgb(rgb_.data());
+        else
+            screen_as_rgb(map_, rgb_.data());
         check(av_frame_make_writable(picture_), "libavutil");
         fill_picture();
         // A pause shows this picture as many frames longer as the retraces it spans, rounded
@@ -269,6 +274,7 @@ private:
     bool custom_io_ = false;
     PixelMap map_;
     std::vector<std::uint8_t> rgb_;
+    std::unique_ptr<CrtScreen> crt_;  // the crt look, where asked for and the size has room
     std::uint64_t next_pts_ = 0;
     std::uint64_t pause_ms_ = 0;           // all the pauses so far
     std::uint64_t pause_frames_sent_ = 0;  // the repeated pictures they gave

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation.h"
+#include "crt_screen.h"
 #include "errors.h"
 #include "video_output.h"
 
@@ -30,6 +31,7 @@ protected:
     void start(const RunShape&) override {
         groups_.start(range_);
         map_ = nearest_pixel_map(request_.size);
+        if (request_.look == platform::look::Look::crt) crt_ = CrtScreen::make(request_.size.width, request_.size.height);
         rgb_.resize(std::size_t(request_.size.width) * std::size_t(request_.size.height) * 3);
         WebPAnimEncoderOptions options;
         if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_) || !WebPPictureInit(&picture_))
@@ -54,7 +56,10 @@ protected:
         // The group lasts its frames and the pauses before them.
         group_ += video_rate_denominator * std::uint64_t(1000) + pause_ms * video_rate_numerator;
         if (!groups_.ends_group(frame)) return;
-        screen_as_rgb(map_, rgb_.data());
+        if (crt_)
+            crt_->screen_as_rgb(rgb_.data());
+        else
+            screen_as_rgb(map_, rgb_.data());
         if (!added_ || rgb_ != previous_) {
             if (!WebPPictureImportRGB(&picture_, rgb_.data(), request_.size.width * 3)) fail("libwebp: out of memory");
             if (!WebPAnimEncoderAdd(encoder_, &picture_, timestamp_ms(), &config_))
@@ -94,6 +99,7 @@ private:
     WebPPicture picture_{};
     PixelMap map_;
     std::vector<std::uint8_t> rgb_, previous_;
+    std::unique_ptr<CrtScreen> crt_;  // the crt look, where asked for and the size has room
     bool added_ = false;
     std::uint64_t elapsed_ = 0;  // over 125875 per millisecond: a frame is 1796 * 1000
     std::uint64_t group_ = 0;    // the same, of the group so far

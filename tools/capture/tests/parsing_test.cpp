@@ -73,6 +73,11 @@ TEST(Options, DefaultsAndConflicts) {
     const capture::CaptureOptions scaled = capture::parse_options({"--scale", "4:3", "--still", "2:a.png"});
     EXPECT_EQ(scaled.still_scale.horizontal, 5);
     EXPECT_EQ(scaled.still_scale.vertical, 6);
+    EXPECT_EQ(scaled.look, platform::look::Look::sharp);
+    const capture::CaptureOptions crt =
+        capture::parse_options({"--look=crt", "--video", "a.webm", "--webp", "a.webp", "--gif", "a.gif", "--from", "1", "--to", "2"});
+    EXPECT_EQ(crt.video->look, platform::look::Look::crt);
+    EXPECT_EQ(crt.webp->look, platform::look::Look::crt);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {},                                                      // nothing to capture
@@ -91,6 +96,9 @@ TEST(Options, DefaultsAndConflicts) {
              {"--still"},
              {"stray", "--still", "1:a.png"},
              {"--bogus", "--still", "1:a.png"},
+             {"--look", "CRT", "--still", "1:a.png"},                 // sharp or crt only
+             {"--look", "crt", "--gif", "a.gif", "--gif-preset", "cycle"},  // 256 colours are too few
+             {"--look", "sharp", "--palette-log", "a.txt"},           // no picture to shape
          }) {
         EXPECT_THROW(capture::parse_options(bad), UsageError) << (bad.empty() ? "(none)" : bad[0]);
     }

@@ -1,0 +1,28 @@
+// The screen converted as the window converts it, then drawn by the crt look.
+#include "crt_screen.h"
+
+#include "platform/frame_format.h"
+#include "platform/headless/headless.h"
+#include "platform/host/frame.h"
+
+namespace capture {
+
+std::unique_ptr<CrtScreen> CrtScreen::make(int width, int height) {
+    auto screen = std::make_unique<CrtScreen>();
+    if (!screen->look_.lay_out(width, height)) return nullptr;
+    screen->frame_.resize(std::size_t(platform::frame_width) * platform::frame_height);
+    screen->pixels_.resize(std::size_t(width) * std::size_t(height));
+    return screen;
+}
+
+void CrtScreen::screen_as_rgb(std::uint8_t* rgb) {
+    platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers, frame_.data());
+    look_.draw(frame_.data(), pixels_.data(), look_.width());
+    for (const std::uint32_t pixel : pixels_) {
+        *rgb++ = std::uint8_t(pixel >> 16);
+        *rgb++ = std::uint8_t(pixel >> 8);
+        *rgb++ = std::uint8_t(pixel);
+    }
+}
+
+}  // namespace capture

@@ -1,0 +1,72 @@
+// --look crt: the video, the WebP and the stills show each frame as the crt look draws it at
+// their size, and stay sharp where the size is too small for its lines.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "advert/advert.h"
+#include "helpers.h"
+#include "media.h"
+#include "platform/host/frame.h"
+#include "platform/look/look.h"
+
+namespace {
+
+using namespace capture_test;
+
+constexpr platform::TimeOfDay noon_time{12, 34, 56, 78};
+constexpr std::uint64_t show = 193, default_esc = 700;
+
+// The screen converted as the window converts it and drawn by the crt look, as packed RGB.
+std::vector<std::uint8_t> crt_picture(const Screen& screen, int width, int height) {
+    std::vector<std::uint32_t> frame(320 * 200), pixels(std::size_t(width) * std::size_t(height));
+    platform::host::convert_frame_xrgb8888(screen.canvas.data(), screen.registers.data(), frame.data());
+    platform::look::CrtPicture look;
+    EXPECT_TRUE(look.lay_out(width, height));
+    look.draw(frame.data(), pixels.data(), width);
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t pixel : pixels)
+        rgb.insert(rgb.end(), {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)});
+    return rgb;
+}
+
+TEST(CrtLook, TheVideoTheWebpAndTheStillsShowTheLookOfEachFrame) {
+    const auto screens = reference_screens(advert::run, noon_time, default_esc, {show, show + 1, show + 2, show + 3});
+    ScratchFolder folder;
+    const ToolResult result = run_tool({"--look", "crt", "--video", "a.webm", "--video-from", "show", "--video-to",
+                                        "show+3", "--video-scale", "1440x1080", "--webp", "a.webp", "--webp-from", "show",
+                                        "--webp-to", "show+1", "--webp-scale", "1600x1200", "--still", "show+2:crt.png",
+                                        "--scale", "4:3"},
+                                       folder.path());
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+
+    const DecodedVideo video = decode_video(folder.file("a.webm"));
+    ASSERT_EQ(video.pictures.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k)
+        ASSERT_EQ(video.pictures[k], crt_picture(screens.at(show + k), 1440, 1080)) << "video picture " << k;
+    const DecodedWebp webp = decode_webp(folder.file("a.webp"));
+    ASSERT_EQ(webp.pictures.size(), 1u) << "the show loop turns every second frame";
+    EXPECT_EQ(webp.pictures[0], crt_picture(screens.at(show), 1600, 1200));
+    const DecodedPng still = decode_png(folder.file("crt.png"));
+    EXPECT_EQ(still.colour_type, PNG_COLOR_TYPE_RGB);
+    ASSERT_EQ(still.width, 1600);
+    ASSERT_EQ(still.height, 1200);
+    EXPECT_EQ(still.indices, crt_picture(screens.at(show + 2), 1600, 1200)) << "its bytes are RGB";
+}
+
+TEST(CrtLook, TooSmallForItsLinesTheOutputsStaySharp) {
+    const auto screens = reference_screens(advert::run, noon_time, default_esc, {show});
+    ScratchFolder folder;
+    const ToolResult result = run_tool({"--look", "crt", "--video", "a.webm", "--video-from", "show", "--video-to", "show",
+                                        "--still", "show:sharp.png", "--scale", "2"},
+                                       folder.path());
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    const DecodedVideo video = decode_video(folder.file("a.webm"));
+    ASSERT_EQ(video.pictures.size(), 1u);
+    EXPECT_EQ(video.pictures[0], expected_picture(screens.at(show), 640, 480)) << "480 rows: sharp";
+    const DecodedPng still = decode_png(folder.file("sharp.png"));
+    EXPECT_EQ(still.colour_type, PNG_COLOR_TYPE_PALETTE) << "400 rows: the sharp, indexed still";
+    EXPECT_EQ(still.width, 640);
+}
+
+}  // namespace
