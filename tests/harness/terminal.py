@@ -66,6 +66,9 @@ class Model:
         self.text = b""            # characters written on the normal screen, in order
         self.events = []           # ("query" | "probe" | "attributes" | "frame", bytes so far)
         self.written = 0
+        # False: a palette sequence cut short by the program's way out is dropped, not an error
+        # (a terminal whose link stalled has the unread part of the output thrown away).
+        self.strict = True
 
     def _blank(self):
         return [[(None, None, " ") for _ in range(self.columns)] for _ in range(self.rows)]
@@ -191,13 +194,19 @@ class Model:
     def _osc(self, body):
         parts = body.split(";")
         if parts[0] == "104":
-            self.palette = {}
+            if len(parts) > 1:  # the entries listed
+                for index in parts[1:]:
+                    self.palette.pop(int(index), None)
+            else:
+                self.palette = {}
         elif parts[0] == "4":
             for index, colour in zip(parts[1::2], parts[2::2]):
                 if colour == "?":
                     self.events.append(("probe", self.written))
                     return f"\x1b]4;{index};rgb:0000/0000/0000\x1b\\".encode()
                 found = re.fullmatch(r"rgb:([0-9a-f]{2})/([0-9a-f]{2})/([0-9a-f]{2})", colour)
+                if not found and not self.strict:
+                    continue
                 h.check(found, f"palette entry {index} set to {colour!r}")
                 self.palette[int(index)] = tuple(int(c, 16) for c in found.groups())
         return b""

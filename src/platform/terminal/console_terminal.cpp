@@ -8,16 +8,21 @@
 // text goes out plain, with no escape codes at all.
 //
 // Every operation holds one lock, and stop() closes the console for good: a program thread
-// still writing while the process ends can never colour the shell prompt after it.
+// still writing while the process ends can never colour the shell prompt after it. The text
+// goes out through tty_output.h, so a terminal that takes nothing holds a writer only until
+// stop(), and stop() itself for a moment.
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/pc/console.h"
 #include "platform/terminal/term_type.h"
+#include "platform/terminal/tty_output.h"
 
 namespace platform::console {
 namespace {
@@ -27,10 +32,21 @@ struct TerminalState {
     bool started = false;
     bool stopped = false;
     bool is_terminal = false;      // escape codes are understood
-    bool echo_mid_line = false;    // the terminal echoed ^C after the last line break
+    // The terminal echoed ^C after the last line break. Set without the lock by the signal
+    // thread, which must never wait for a writer.
+    std::atomic<bool> echo_mid_line{false};
+    std::atomic<bool> stopping{false};  // set by stop() before it takes the lock
 };
 
 TerminalState terminal;
+
+// How long stop() waits for the terminal to take its last few bytes.
+constexpr std::int64_t last_words_ns = 200'000'000;
+
+void put(const char* text) {
+    namespace tty = platform::terminal::tty;
+    tty::write_all(text, std::strlen(text), tty::no_deadline, &terminal.stopping);
+}
 
 // ANSI colour digit of each of the PC's colours 0..7.
 constexpr int ansi_of_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -42,6 +58,7 @@ bool takes_escape_codes() { return isatty(STDOUT_FILENO) == 1 && terminal::term_
 }  // namespace
 
 void start() {
+    platform::terminal::tty::open_output();
     std::lock_guard guard(terminal.lock);
     terminal.started = true;
     terminal.stopped = false;
@@ -49,15 +66,16 @@ void start() {
 }
 
 void stop() {
+    namespace tty = platform::terminal::tty;
+    terminal.stopping = true;  // a write waiting for the terminal gives up and lets go of the lock
     std::lock_guard guard(terminal.lock);
     if (!writable()) return;
-    if (terminal.is_terminal) {
-        // Default colours and a visible cursor, so the shell prompt comes back as it was.
-        std::fputs("\033[0m\033[?25h", stdout);
-    }
+    char last[16] = "";
+    // Default colours and a visible cursor, so the shell prompt comes back as it was.
+    if (terminal.is_terminal) std::strcat(last, "\033[0m\033[?25h");
     // The shell's prompt on a line of its own, not after the terminal's ^C.
-    if (terminal.echo_mid_line) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (terminal.echo_mid_line) std::strcat(last, "\n");
+    tty::write_all(last, std::strlen(last), tty::now_ns() + last_words_ns);
     terminal.stopped = true;
 }
 
@@ -65,37 +83,35 @@ void clear() {
     std::lock_guard guard(terminal.lock);
     if (!writable() || !terminal.is_terminal) return;
     // Home, then erase the screen; the scrollback above stays.
-    std::fputs("\033[H\033[2J", stdout);
+    put("\033[H\033[2J");
     terminal.echo_mid_line = false;
-    std::fflush(stdout);
 }
 
 void set_foreground(std::uint8_t colour) {
     std::lock_guard guard(terminal.lock);
     if (!writable() || !terminal.is_terminal) return;
     int base = (colour & 0x08) ? 90 : 30;
-    std::fprintf(stdout, "\033[%dm", base + ansi_of_pc_colour[colour & 0x07]);
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "\033[%dm", base + ansi_of_pc_colour[colour & 0x07]);
+    put(sequence);
 }
 
 void put_text(const char* text) {
     std::lock_guard guard(terminal.lock);
     if (!writable()) return;
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    put(text);
 }
 
 void put_line_break() {
     std::lock_guard guard(terminal.lock);
     if (!writable()) return;
     // The tty's output processing turns the line feed into carriage return and line feed.
-    std::fputc('\n', stdout);
+    put("\n");
     terminal.echo_mid_line = false;
-    std::fflush(stdout);
 }
 
 void note_interrupt() {
-    std::lock_guard guard(terminal.lock);
-    if (!writable() || isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
+    if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) &&
         (settings.c_lflag & ECHOCTL))

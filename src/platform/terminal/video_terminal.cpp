@@ -19,10 +19,18 @@
 // answers into the flow. SIGWINCH lays the picture out again at the next frame.
 //
 // While graphics mode is on the terminal shows the alternate screen with the cursor hidden;
-// on the switch to text mode (and on every way out) the palette is reset (OSC 104) and the
-// normal screen comes back before the console writes on it. Raw mode without echo, with ^C
-// left to the kernel as SIGINT (Ctrl-Break); ^Z and ^\ are keys, as on the PC. The terminal's
-// modes as they were are put back on every way out.
+// on the switch to text mode (and on every way out, and on SIGTSTP) the palette is reset
+// (OSC 104) and the normal screen comes back before the console writes on it. Raw mode
+// without echo, with ^C left to the kernel as SIGINT (Ctrl-Break); ^Z and ^\ are keys, as on
+// the PC. The terminal's modes as they were are put back on every way out and on SIGTSTP, and
+// taken again on SIGCONT with the whole picture.
+//
+// Nothing waits for good on a terminal that takes nothing (tty_output.h): a frame's writes
+// stop when the process ends or stops, and the sequence that gives the terminal back is
+// written with a deadline; past it, what the terminal has not read of the frames is thrown
+// away and the sequence written again, so it is what the terminal reads first when the link
+// recovers. Answers still on their way at the end are read and dropped until the input has
+// been quiet for a moment, so that none reaches the shell as typed text.
 #include "platform/terminal/video_terminal.h"
 
 #include <poll.h>
@@ -49,19 +57,38 @@
 #include "platform/terminal/palette_escape.h"
 #include "platform/terminal/palette_probe.h"
 #include "platform/terminal/term_type.h"
+#include "platform/terminal/tty_output.h"
 
 namespace platform::terminal {
 namespace {
+
+namespace tty = terminal::tty;
 
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
 
 // Entering graphics: the alternate screen, the cursor hidden, default colours, cleared.
 constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033[2J";
-// Leaving it: a string terminator first, which ends a palette sequence cut short by the way
-// out and is nothing otherwise; default colours, every palette entry the terminal's own, the
-// normal screen back with its cursor, and the cursor shown.
-constexpr const char* leave_graphics_sequence = "\033\\\033[0m\033]104\033\\\033[?1049l\033[?25h";
+// Clearing it for a picture drawn anew.
+constexpr const char* clear_sequence = "\033[0m\033[2J";
+// Leaving it: default colours, every palette entry the terminal's own, the normal screen back
+// with its cursor, and the cursor shown.
+constexpr const char* leave_graphics_sequence = "\033[0m\033]104\033\\\033[?1049l\033[?25h";
+// Written before a sequence when the output before it was cut short: a string terminator,
+// which ends a palette sequence or any other sequence left open. Only then, as a terminator
+// with nothing to end is an error to some terminals.
+constexpr const char* after_cut_sequence = "\033\\";
+
+// How long a sequence that must reach the terminal waits for room, twice at most: before and
+// after what the terminal has not read is thrown away.
+constexpr std::int64_t sequence_patience_ns = 150'000'000;
+// At the end, how long the input must have been quiet for the last answers to be taken as
+// in, and how long that is waited for at most.
+constexpr std::int64_t quiet_input_ns = 50'000'000;
+constexpr std::int64_t drain_patience_ns = 250'000'000;
+// After a probe that nothing answered, how long the input must be quiet for a late answer (a
+// slow link's) to be taken as not coming.
+constexpr std::int64_t late_answer_patience_ns = 1'000'000'000;
 
 struct TerminalState {
     // Set by open_terminal (saved before modes_changed), read by close on any thread.
@@ -74,7 +101,11 @@ struct TerminalState {
     std::atomic<bool> graphics{false};  // the alternate screen is on (changed under output_lock)
     bool fresh_screen = true;   // it holds nothing drawn yet (under output_lock)
     std::atomic<bool> gone{false};  // a write failed: the terminal went away
-    std::atomic<bool> closing{false};  // the process is ending: a frame being written stops
+    std::atomic<bool> closing{false};  // the process is ending
+    std::atomic<bool> interrupt{false};  // a frame being written stops (raised to take the lock)
+    bool cut = false;          // the last output was stopped part way (under output_lock)
+    std::atomic<bool> suspended{false};  // stopped by SIGTSTP: the terminal is the shell's
+    std::atomic<std::int64_t> last_input_ns{0};  // when the input thread last read anything
 
     // The drawing thread only.
     CellLayout layout;
@@ -96,40 +127,44 @@ TerminalState& state = *new TerminalState;
 
 // ---- Output ---------------------------------------------------------------------------------
 
-// Writes all of bytes; a terminal that is gone is noted, for the drawing thread to end on.
-void write_all(const char* bytes, std::size_t size) {
-    while (size > 0 && !state.gone && !state.closing) {
-        const ssize_t written = write(output_fd, bytes, size);
-        if (written > 0) {
-            bytes += written;
-            size -= std::size_t(written);
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd wait{output_fd, POLLOUT, 0};
-            poll(&wait, 1, 100);
-        } else if (!(written < 0 && errno == EINTR)) {
-            state.gone = true;
-        }
-    }
+// A frame's bytes: written as the terminal takes them, for as long as it takes, until the
+// interrupt flag stops them (the frame is then cut); a terminal that is gone is noted, for the
+// drawing thread to end on. Called under output_lock.
+void sink(const char* bytes, std::size_t size, void*) {
+    if (state.gone) return;
+    const tty::Written written = tty::write_all(bytes, size, tty::no_deadline, &state.interrupt);
+    if (written == tty::Written::stopped) state.cut = true;
+    if (written == tty::Written::gone) state.gone = true;
 }
 
-void write_sequence(const char* sequence) { write_all(sequence, std::strlen(sequence)); }
-
-void sink(const char* bytes, std::size_t size, void*) { write_all(bytes, size); }
-
-// Writes a short sequence on the way out, giving up after about timeout_ms if the terminal
-// takes nothing (a stalled link must not keep the process from ending).
-void write_on_the_way_out(const char* text, int timeout_ms) {
-    std::size_t size = std::strlen(text);
-    while (size > 0) {
-        pollfd wait{output_fd, POLLOUT, 0};
-        if (poll(&wait, 1, timeout_ms) != 1 || !(wait.revents & POLLOUT)) return;
-        const ssize_t written = write(output_fd, text, size);
-        if (written <= 0 && errno != EINTR) return;
-        if (written > 0) {
-            text += written;
-            size -= std::size_t(written);
+// Writes a sequence that must reach the terminal (a switch of screens, the way out), after
+// whatever was cut short. Where the terminal takes nothing for sequence_patience_ns, what it
+// has not read yet is thrown away, and the sequence written again with a terminator before
+// it, to be the next thing it reads. Returns false if the terminal took nothing in time (the
+// link is stalled: no answers are to be waited for). Called under output_lock, or by the
+// thread that ends the process.
+bool write_sequence(const char* text) {
+    const std::size_t size = std::strlen(text);
+    const std::size_t cut_size = std::strlen(after_cut_sequence);
+    if (state.cut) {
+        state.cut = false;
+        if (tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns) != tty::Written::all) {
+            tty::discard_unsent();
+            tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns);
+            tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+            return false;
         }
     }
+    const tty::Written written = tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+    if (written == tty::Written::all) return true;
+    if (written == tty::Written::gone) {
+        state.gone = true;
+        return false;
+    }
+    tty::discard_unsent();
+    tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns);
+    tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+    return false;
 }
 
 // ---- Modes ----------------------------------------------------------------------------------
@@ -153,9 +188,41 @@ void restore_modes() {
     if (state.modes_changed) tcsetattr(input_fd, TCSANOW, &state.saved);
 }
 
+// Reads and drops what the terminal sends until it has been quiet for quiet_ns, for at most
+// patience_ns: called with no input thread reading, before the modes go back.
+void drain_input(std::int64_t quiet_ns, std::int64_t patience_ns) {
+    const std::int64_t give_up = tty::now_ns() + patience_ns;
+    std::int64_t quiet_until = tty::now_ns() + quiet_ns;
+    for (;;) {
+        const std::int64_t now = tty::now_ns();
+        const std::int64_t until = quiet_until < give_up ? quiet_until : give_up;
+        if (now >= until) break;
+        pollfd wait{input_fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, int((until - now + 999'999) / 1'000'000));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) continue;
+        std::uint8_t bytes[512];
+        if (read(input_fd, bytes, sizeof bytes) <= 0) break;
+        quiet_until = tty::now_ns() + quiet_ns;
+    }
+    tcflush(input_fd, TCIFLUSH);
+}
+
+// The same with the input thread reading: waits until it has read nothing for quiet_ns, at
+// most patience_ns, then drops what it has not read yet.
+void wait_for_quiet_input(std::int64_t quiet_ns, std::int64_t patience_ns) {
+    const std::int64_t give_up = tty::now_ns() + patience_ns;
+    for (;;) {
+        const std::int64_t now = tty::now_ns();
+        if (now - state.last_input_ns.load() >= quiet_ns || now >= give_up) break;
+        process::sleep_until_ns(now + 5'000'000);
+    }
+    tcflush(input_fd, TCIFLUSH);
+}
+
 // Asks the palette question and the attributes question and reads the answers.
 ProbeAnswer probe_palette() {
-    write_sequence(probe_sequence);
+    tty::write_all(probe_sequence, std::strlen(probe_sequence), tty::now_ns() + probe_patience_ns);
     std::uint8_t answer[512];
     std::size_t size = 0;
     const std::int64_t deadline = process::now_ns() + probe_patience_ns;
@@ -215,6 +282,7 @@ struct KeyboardInput : DecodedInput {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) process::end_process(255);  // the terminal closed
         const std::int64_t now = process::now_ns();
+        state.last_input_ns = now;
         for (ssize_t i = 0; i < got; ++i) decoder.feed(bytes[i], now, input);
     }
 }
@@ -245,12 +313,17 @@ void present_frame(std::int64_t frame) {
     if (!newest.graphics) return;
     const std::int64_t give_up = process::now_ns() + presenter::wait_patience_ns;
     std::unique_lock guard(state.output_lock);
-    if (!state.graphics) return;
+    if (!state.graphics || state.suspended || state.interrupt) return;
     {
         std::lock_guard flow_guard(state.flow_lock);
         if (!state.flow.may_send(process::now_ns())) return;  // skipped: the link is behind
     }
     OutputBuffer out(state.storage, sizeof state.storage, sink, nullptr);
+    if (state.cut) {
+        state.cut = false;
+        out.put(after_cut_sequence);
+        state.fresh_screen = true;
+    }
     if (state.fresh_screen) {
         state.fresh_screen = false;
         state.palette.valid = false;
@@ -269,6 +342,11 @@ void present_frame(std::int64_t frame) {
     out.put(frame_end_sequence);
     out.flush();
     state.screen.cursor_row = state.screen.cursor_column = 0;
+    if (state.cut) {
+        // What the terminal shows is not known: the next frame draws everything.
+        state.fresh_screen = true;
+        return;
+    }
     std::lock_guard flow_guard(state.flow_lock);
     state.flow.sent(process::now_ns());
 }
@@ -300,33 +378,84 @@ void wait_for_answers(int timeout_ms) {
     }
 }
 
+// Takes output_lock, stopping the frame being written (if any) at once: what comes next goes
+// before the rest of it. The lock is released by the caller.
+bool take_output(std::int64_t patience_ns) {
+    state.interrupt = true;
+    const bool locked = state.output_lock.try_lock_for(std::chrono::nanoseconds(patience_ns));
+    state.interrupt = state.closing.load();
+    return locked;
+}
+
 // Called on the program's thread at each mode switch, before the PC layer clears the console.
 void switch_mode(std::uint8_t mode) {
+    state.interrupt = true;
     std::lock_guard guard(state.output_lock);
+    state.interrupt = state.closing.load();
     const bool graphics = mode == pc::graphics_mode;
+    if (state.suspended) {
+        // The terminal is the shell's until SIGCONT, which draws in the mode set by then.
+        state.graphics = graphics;
+        return;
+    }
     if (graphics) {
         // Entered anew, or set again: either way the picture starts from a cleared screen.
-        write_sequence(state.graphics ? "\033[0m\033[2J" : enter_graphics_sequence);
+        write_sequence(state.graphics ? clear_sequence : enter_graphics_sequence);
         state.fresh_screen = true;
     } else if (state.graphics) {
-        write_sequence(leave_graphics_sequence);
-        wait_for_answers(500);
+        if (write_sequence(leave_graphics_sequence)) wait_for_answers(500);
     }
     state.graphics = graphics;
 }
 
-// Called by end_process, on whichever thread ends the process. A frame being written stops;
-// the drawing thread may be blocked in a write to a terminal that takes nothing: it is
-// waited for briefly, never for good.
-void close() {
-    state.closing = true;  // the frame being written, if any, stops at its next write
-    const bool locked = state.output_lock.try_lock_for(std::chrono::milliseconds(300));
-    if (state.graphics || !locked) {
-        write_on_the_way_out(leave_graphics_sequence, 300);
+// Gives the terminal back as the user had it: the normal screen and palette, the answers on
+// their way dropped, the modes. Called with the output taken (or given up on).
+void give_terminal_back() {
+    bool answering = true;
+    if (state.graphics && !state.suspended) answering = write_sequence(leave_graphics_sequence);
+    if (answering) {
         wait_for_answers(200);
+        wait_for_quiet_input(quiet_input_ns, drain_patience_ns);
+    } else {
+        tcflush(input_fd, TCIFLUSH);
     }
     restore_modes();
-    // The lock stays held: nothing is drawn after this.
+}
+
+// Called by end_process, on whichever thread ends the process. The frame being written stops
+// at once; a program thread in a mode switch is waited for briefly, never for good.
+void close() {
+    state.closing = true;
+    take_output(300'000'000);
+    give_terminal_back();
+    // The lock stays held (or was never got): nothing is drawn after this.
+}
+
+// Called on the signal thread on SIGTSTP, before the process stops.
+void suspend() {
+    const bool locked = take_output(300'000'000);
+    if (!state.suspended) {
+        give_terminal_back();
+        state.suspended = true;
+    }
+    if (locked) state.output_lock.unlock();
+}
+
+// Called on the signal thread on SIGCONT: raw mode again (the shell, or whoever stopped the
+// process with SIGSTOP, may have set its own), and the alternate screen with the whole
+// picture drawn anew.
+void resume() {
+    const bool locked = take_output(300'000'000);
+    if (!state.closing) {
+        const termios raw = raw_modes(state.saved);
+        tcsetattr(input_fd, TCSANOW, &raw);
+        if (state.graphics) {
+            write_sequence(enter_graphics_sequence);
+            state.fresh_screen = true;
+        }
+        state.suspended = false;
+    }
+    if (locked) state.output_lock.unlock();
 }
 
 bool open(const char*) { return true; }
@@ -343,9 +472,12 @@ Refusal open_terminal(bool forced) {
         state.modes_changed = false;
         return Refusal::not_a_terminal;
     }
-    if (!forced && probe_palette() != ProbeAnswer::answered) {
-        // A late answer would reach the shell as typed text.
-        tcflush(input_fd, TCIFLUSH);
+    tty::open_output();
+    const ProbeAnswer answer = forced ? ProbeAnswer::answered : probe_palette();
+    if (answer != ProbeAnswer::answered) {
+        // A late answer would reach the shell as typed text: one that declined has given its
+        // last answer, one that said nothing may still answer over a slow link.
+        drain_input(answer == ProbeAnswer::declined ? quiet_input_ns : late_answer_patience_ns, 2 * probe_patience_ns);
         restore_modes();
         state.modes_changed = false;
         return Refusal::no_answer;
@@ -369,6 +501,6 @@ const char* refusal_text(Refusal refusal) {
     return "";
 }
 
-const process::Video video{open, run, close, switch_mode};
+const process::Video video{open, run, close, switch_mode, suspend, resume};
 
 }  // namespace platform::terminal

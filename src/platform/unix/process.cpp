@@ -101,7 +101,8 @@ void ensure_standard_descriptors() {
 void shorten_timer_slack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 // The signal thread. SIGINT (^C typed in the terminal) is Ctrl-Break; SIGTERM and SIGHUP end
-// the program at once with 255, whatever the other threads are blocked in.
+// the program at once with 255, whatever the other threads are blocked in. SIGTSTP stops the
+// process once the video has given its display back; SIGCONT has the video take it again.
 [[noreturn]] void run_signals(sigset_t signals) {
     for (;;) {
         int number = 0;
@@ -110,6 +111,11 @@ void shorten_timer_slack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
             console::note_interrupt();
             pc::push_ctrl_break();
             notify_input();
+        } else if (number == SIGTSTP) {
+            if (state.video && state.video->suspend) state.video->suspend();
+            kill(getpid(), SIGSTOP);
+        } else if (number == SIGCONT) {
+            if (state.video && state.video->resume) state.video->resume();
         } else {
             end_process(255);
         }
@@ -223,13 +229,15 @@ void exit_process(std::uint8_t exit_code) { process::end_process(exit_code); }
 int run_program(ProgramEntry entry) {
     process::ensure_standard_descriptors();
     state.video = &process::host_video();
-    // The three signals go to the signal thread alone; every thread started from here on,
+    // The signals go to the signal thread alone; every thread started from here on,
     // the video's libraries' too, inherits the mask.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGTSTP);
+    sigaddset(&signals, SIGCONT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(process::run_signals, signals).detach();
     if (!state.video->open(program_invocation_short_name)) return 1;

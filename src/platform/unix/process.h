@@ -9,8 +9,9 @@
 //
 // Three threads. The program runs on its own, the emulated CPU, and it alone touches video
 // memory and the DAC. The main thread runs the video: its display, events and every frame
-// shown. A third takes SIGINT, SIGTERM and SIGHUP, blocked everywhere else so that no call of
-// the others is ever cut short, and acts on them whatever the others are blocked in.
+// shown. A third takes SIGINT, SIGTERM, SIGHUP, SIGTSTP and SIGCONT, blocked everywhere else
+// so that no call of the others is ever cut short, and acts on them whatever the others are
+// blocked in.
 //
 // The VGA's frame clock runs free at 70.086 Hz from the monotonic clock (pc/retrace_clock.h);
 // wait_retrace_end sleeps until a retrace ends. Nothing the video does can hold the clock
@@ -56,6 +57,13 @@ struct Video {
     // clears anything: a video that shares the console's terminal gives it back for text
     // mode here. nullptr when the video follows the mode from the offers alone.
     void (*switch_mode)(std::uint8_t mode);
+    // Called on the signal thread when SIGTSTP asks the process to stop, before it stops:
+    // gives the display back as on the way out, for the shell to use meanwhile. nullptr when
+    // there is nothing to give back.
+    void (*suspend)();
+    // Called on the signal thread on SIGCONT, after a stop asked for or not (SIGSTOP cannot be
+    // caught): takes the display again and shows the whole picture anew. nullptr for none.
+    void (*resume)();
 };
 
 // Called once by run_program, before any thread starts. The video this executable uses; each

@@ -65,7 +65,17 @@ void switch_chosen_mode(std::uint8_t mode) {
     if (video->switch_mode) video->switch_mode(mode);
 }
 
-const Video choice{open_chosen, run_chosen, close_chosen, switch_chosen_mode};
+void suspend_chosen() {
+    const Video* video = chosen;
+    if (video->suspend) video->suspend();
+}
+
+void resume_chosen() {
+    const Video* video = chosen;
+    if (video->resume) video->resume();
+}
+
+const Video choice{open_chosen, run_chosen, close_chosen, switch_chosen_mode, suspend_chosen, resume_chosen};
 
 }  // namespace
 

@@ -351,6 +351,6 @@ bool open_window(const char* program_name) {
 
 }  // namespace
 
-const process::Video video{open_window, run, nullptr, nullptr};
+const process::Video video{open_window, run, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace platform::window
