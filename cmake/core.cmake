@@ -59,14 +59,12 @@ target_include_directories(core BEFORE PRIVATE ${no_sdl_dir})
 # ---- The emulated PC shared by every backend ----------------------------------------------
 add_library(platform_pc STATIC ${CORVISHAM_SOURCE_DIR}/src/platform/pc/pc.cpp)
 target_include_directories(platform_pc PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
-target_link_libraries(platform_pc PUBLIC video_access_pc)
 
 # ---- The hosts' helpers beside it: a frame in 8-bit RGB, keys to BIOS words ----------------
 add_library(platform_host STATIC
   ${CORVISHAM_SOURCE_DIR}/src/platform/host/frame.cpp
   ${CORVISHAM_SOURCE_DIR}/src/platform/host/keymap.cpp)
 target_include_directories(platform_host PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
-target_link_libraries(platform_host PUBLIC video_access_pc)
 
 # ---- The hosts' looks: the crt look's one definition, drawn on the CPU or as a shader -----
 add_library(platform_look STATIC

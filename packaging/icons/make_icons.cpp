@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "display/display.h"
+#include "files/output_file.h"
 #include "landscape/landscape.h"
 #include "lettering/logo.h"
-#include "files/output_file.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "video_access.h"  // the target's own, through its include path
 
 namespace display {
 

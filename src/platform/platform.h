@@ -46,7 +46,8 @@ struct DacEntry {
 // reached through inline accessors that each target gives in its own "video_access.h",
 // found through the include path: the emulated PC's arrays on the host
 // (platform/pc/access/), segment A000 and the DAC's ports on DOS (platform/dos/access/).
-// The display module alone calls them, and each pixel accessor is one byte access:
+// The display module alone calls them (display.h includes that header; this one does not,
+// so it stands alone), and each pixel accessor is one byte access:
 //   write_video_byte(offset, value)     byte at A000:offset := value
 //   read_video_byte(offset)             byte at A000:offset
 //   move_video_bytes(to, from, count)   block move within video memory, overlap allowed
@@ -131,5 +132,3 @@ using ProgramEntry = void (*)();
 int run_program(ProgramEntry entry);
 
 }  // namespace platform
-
-#include "video_access.h"

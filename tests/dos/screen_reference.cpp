@@ -8,6 +8,7 @@
 
 #include "advert/advert.h"
 #include "platform/headless/headless.h"
+#include "platform/pc/video_arrays.h"
 #include "tiletest/tiletest.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "pictures/console_font.h"
 #include "files/errors.h"
+#include "pictures/console_font.h"
 #include "pictures/text_screen.h"
 
 namespace {

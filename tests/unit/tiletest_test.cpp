@@ -5,6 +5,7 @@
 
 #include "common/random.h"
 #include "platform/headless/headless.h"
+#include "platform/pc/video_arrays.h"
 #include "support/draw_count.h"
 #include "tiletest/tiletest.h"
 

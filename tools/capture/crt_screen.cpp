@@ -4,6 +4,7 @@
 #include "platform/frame_format.h"
 #include "platform/headless/headless.h"
 #include "platform/host/frame.h"
+#include "platform/pc/video_arrays.h"
 
 namespace capture {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gif_timing.h"
-#include "pictures/image.h"
 #include "files/output_file.h"
+#include "pictures/image.h"
 
 namespace capture {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/console_font.h"
 #include "files/output_file.h"
+#include "pictures/console_font.h"
 #include "pictures/text_screen.h"
 #include "platform/pc/text_console.h"
 

@@ -8,6 +8,7 @@
 // 23h is made harmless; every vector taken is given back before the program exits.
 #include <cstdint>
 
+#include "platform/dos/access/video_access.h"
 #include "platform/dos/delay.h"
 #include "platform/dos/ticks.h"
 #include "platform/pc/machine_rules.h"

@@ -30,10 +30,9 @@ add_custom_command(OUTPUT ${WEB_BUILD_DIR}/text-font.bin
   COMMENT "The page's text font from ${WEB_CONSOLE_FONT}")
 
 add_executable(make_page_tables ${WEB_GENERATORS_DIR}/make_page_tables.cpp)
-# Headers only: the key map's usages, the PC's video modes (with the emulated video's accessors
-# that platform.h names), the telephone number and the lettering.
+# Headers only: the key map's usages, the PC's video modes, the telephone number and the
+# lettering.
 target_include_directories(make_page_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(make_page_tables PRIVATE video_access_pc)
 add_custom_command(OUTPUT ${WEB_BUILD_DIR}/page_tables.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_BUILD_DIR}
   COMMAND make_page_tables ${WEB_BUILD_DIR}/page_tables.js

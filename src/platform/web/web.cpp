@@ -25,6 +25,7 @@
 #include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/text_console.h"
+#include "platform/pc/video_arrays.h"
 #include "platform/platform.h"
 #include "platform/host/picture_fit.h"
 #include "platform/pc/retrace_clock.h"

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/pc/video_arrays.h"
+
 namespace capture_test {
 
 ScratchFolder::ScratchFolder() {
