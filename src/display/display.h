@@ -13,10 +13,10 @@ using platform::DacEntry;
 // A byte offset into the 64 KB canvas: row * 320 + column, all arithmetic modulo 65,536.
 using CanvasOffset = std::uint16_t;
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
-constexpr std::uint8_t graphics_mode = 0x13;
-constexpr std::uint8_t text_mode = 3;
+constexpr int screen_width = platform::frame_width;
+constexpr int screen_height = platform::frame_height;
+using platform::graphics_mode;
+using platform::text_mode;
 
 inline void set_video_mode(std::uint8_t mode) { platform::set_video_mode(mode); }
 inline void wait_retrace_end() { platform::wait_retrace_end(); }

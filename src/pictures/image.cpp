@@ -13,11 +13,7 @@ IndexedImage graphics_screen_image(const std::uint8_t* canvas, const platform::D
     image.height = platform::frame_height;
     image.pixels.assign(canvas, canvas + image.width * image.height);
     image.palette.resize(256);
-    for (int i = 0; i < 256; ++i) {
-        image.palette[std::size_t(i)] = {platform::expand_6_to_8(registers[i].red),
-                                         platform::expand_6_to_8(registers[i].green),
-                                         platform::expand_6_to_8(registers[i].blue)};
-    }
+    platform::widen_registers(registers, image.palette.data());
     return image;
 }
 

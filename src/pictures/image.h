@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_format.h"
 #include "platform/platform.h"
 
 namespace pictures {
 
-struct Rgb8 {
-    std::uint8_t red, green, blue;
-    bool operator==(const Rgb8&) const = default;
-};
+using platform::Rgb8;
 
 struct IndexedImage {
     int width = 0;

@@ -11,17 +11,15 @@ const std::vector<Rgb8>& text_colours() {
     // The default text-mode DAC entries: 0x2A for the normal intensity, 0x15 added for the
     // bright colours, and brown's green halved.
     static const std::vector<Rgb8> colours = [] {
-        constexpr std::uint8_t table[16][3] = {
+        constexpr platform::DacEntry table[16] = {
             {0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A},
             {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
             {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
             {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F},
         };
-        std::vector<Rgb8> widened;
-        for (const auto& entry : table)
-            widened.push_back({platform::expand_6_to_8(entry[0]), platform::expand_6_to_8(entry[1]),
-                               platform::expand_6_to_8(entry[2])});
-        return widened;
+        std::vector<Rgb8> list;
+        for (const platform::DacEntry& entry : table) list.push_back(platform::widened(entry));
+        return list;
     }();
     return colours;
 }

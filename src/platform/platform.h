@@ -55,6 +55,13 @@ struct DacEntry {
 //   write_dac_register(index, entry)    index to port 0x3C8, then red, green, blue to 0x3C9
 //   read_dac_register(index)            index to port 0x3C7, then three reads of 0x3C9
 
+// The two video modes the programs set, and the picture of the first.
+constexpr std::uint8_t graphics_mode = 0x13;  // 320 x 200, 256 colours, one byte a pixel
+constexpr std::uint8_t text_mode = 3;         // 80 x 25 colour text
+constexpr int frame_width = 320;
+constexpr int frame_height = 200;
+constexpr int frame_bytes = frame_width * frame_height;  // video memory's first 64,000 bytes
+
 // Called by the display module to switch modes through the BIOS (int 10h, function 0).
 // 0x13: graphics, video memory all zero, register 0 black; registers 1..255 are zeroed on the
 // emulated PC and hold the VGA's default palette on DOS, and the programs never show them.

@@ -16,12 +16,8 @@ PixelMap nearest_pixel_map(PictureSize size) {
 }
 
 void screen_as_rgb(const PixelMap& map, std::uint8_t* rgb) {
-    std::uint8_t colours[256][3];
-    for (int i = 0; i < 256; ++i) {
-        colours[i][0] = platform::expand_6_to_8(platform::dac_registers[i].red);
-        colours[i][1] = platform::expand_6_to_8(platform::dac_registers[i].green);
-        colours[i][2] = platform::expand_6_to_8(platform::dac_registers[i].blue);
-    }
+    platform::Rgb8 colours[256];
+    platform::widen_registers(platform::dac_registers, colours);
     const std::size_t row_bytes = map.columns.size() * 3;
     int built_from = -1;
     const std::uint8_t* built = nullptr;
@@ -32,10 +28,10 @@ void screen_as_rgb(const PixelMap& map, std::uint8_t* rgb) {
             const std::uint8_t* source = platform::video_memory + std::size_t(source_row) * platform::frame_width;
             std::uint8_t* out = rgb;
             for (const int column : map.columns) {
-                const std::uint8_t* colour = colours[source[column]];
-                *out++ = colour[0];
-                *out++ = colour[1];
-                *out++ = colour[2];
+                const platform::Rgb8 colour = colours[source[column]];
+                *out++ = colour.red;
+                *out++ = colour.green;
+                *out++ = colour.blue;
             }
             built_from = source_row;
             built = rgb;

@@ -96,7 +96,7 @@ std::uint32_t here(void (*handler)()) {
 // ---- State --------------------------------------------------------------------------------
 
 struct State {
-    std::uint8_t mode = 3;               // the video mode this program last set
+    std::uint8_t mode = text_mode;       // the video mode this program last set
     std::uint8_t attribute = 0x07;       // console colours, background << 4 | foreground
     pc::KeyBytes key_bytes;              // the scan code read_key owes, of a key with none
     bool vectors_taken = false;
@@ -156,7 +156,7 @@ constexpr std::uint8_t columns = 80;
 constexpr std::uint8_t rows = 25;
 constexpr std::uint8_t teletype_colour = 15;  // the "^C" drawn onto the graphics screen
 
-bool in_graphics_mode() { return state.mode == 0x13; }
+bool in_graphics_mode() { return state.mode == graphics_mode; }
 
 void get_cursor(std::uint8_t& row, std::uint8_t& column) {
     Registers r;
@@ -295,7 +295,7 @@ void set_video_mode(std::uint8_t mode) {
     call<0x10>(r);
     state.mode = mode;
     // The whole 64 KB window reads 0, also past the picture, whatever the BIOS cleared.
-    if (mode == 0x13) fill_video_bytes(64000, 0, 65536 - 64000);
+    if (mode == graphics_mode) fill_video_bytes(frame_bytes, 0, 65536 - frame_bytes);
 }
 
 // A VGA ends a retrace every 14 ms. Should the status bit stop changing (a display that is no
@@ -369,7 +369,7 @@ int run_program(ProgramEntry entry) {
     call<0x10>(r);
     const std::uint8_t found = low(r.ax) & 0x7F;
     if (found > 3 && found != 7) {
-        set_video_mode(3);
+        set_video_mode(text_mode);
     } else {
         state.mode = found;
     }

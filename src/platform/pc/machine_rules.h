@@ -4,8 +4,8 @@
 // gives its own operations as the static functions of a class (Machine below); the rules
 // here put them together, inline, with no call through a pointer.
 //
-// - Video modes: the programs use 0x13 (320 x 200, 256 colours) and 3 (80 x 25 text);
-//   set_video_mode ignores any other.
+// - Video modes: the programs use graphics_mode and text_mode (platform.h); set_video_mode
+//   ignores any other.
 // - Keys: the BIOS queues a key as a word, scan code << 8 | character. DOS hands it out a
 //   byte at a time: the character, or, for a key with none (character 0), 0 and then at the
 //   next read the scan code.
@@ -19,9 +19,6 @@
 #include "platform/platform.h"
 
 namespace platform::pc {
-
-constexpr std::uint8_t graphics_mode = 0x13;
-constexpr std::uint8_t text_mode = 3;
 
 // Called by each backend's set_video_mode. Whether the mode is one it switches to.
 constexpr bool is_program_mode(std::uint8_t mode) { return mode == graphics_mode || mode == text_mode; }

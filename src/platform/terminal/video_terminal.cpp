@@ -392,7 +392,7 @@ void switch_mode(std::uint8_t mode) {
     state.interrupt = true;
     std::lock_guard guard(state.output_lock);
     state.interrupt = state.closing.load();
-    const bool graphics = mode == pc::graphics_mode;
+    const bool graphics = mode == graphics_mode;
     if (state.suspended) {
         // The terminal is the shell's until SIGCONT, which draws in the mode set by then.
         state.graphics = graphics;

@@ -85,12 +85,14 @@ void invalidate() { state.layout.stale = true; }
 // The DAC's registers into the indexed kind's colour map, where they changed.
 void store_colours(const DacEntry* registers) {
     if (state.colours_stored && std::memcmp(state.stored, registers, sizeof state.stored) == 0) return;
+    Rgb8 wide[256];
+    widen_registers(registers, wide);
     XColor colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i].pixel = unsigned(i);
-        colours[i].red = std::uint16_t(expand_6_to_8(registers[i].red) * 257);
-        colours[i].green = std::uint16_t(expand_6_to_8(registers[i].green) * 257);
-        colours[i].blue = std::uint16_t(expand_6_to_8(registers[i].blue) * 257);
+        colours[i].red = std::uint16_t(wide[i].red * 257);
+        colours[i].green = std::uint16_t(wide[i].green * 257);
+        colours[i].blue = std::uint16_t(wide[i].blue * 257);
         colours[i].flags = DoRed | DoGreen | DoBlue;
     }
     XStoreColors(state.display, state.colours, colours, 256);
