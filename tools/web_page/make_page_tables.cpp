@@ -2,15 +2,17 @@
 //
 // Usage: make_page_tables OUTPUT
 // Writes usageOfCode, each KeyboardEvent.code the page passes on with its USB usage
-// (page_keys.h, from the shared key map's numbers), and boardName and telephone as the
-// lettering strips spell them, for the picture's text alternative. So the page repeats none
-// of these numbers or names, nor the video modes' numbers.
+// (page_keys.h, from the shared key map's numbers); the video modes' numbers, the graphics
+// frame's size, its bytes and the DAC's, and the DAC's 64 levels in 8 bits (platform.h,
+// frame_format.h); and boardName and telephone as the lettering strips spell them, for the
+// picture's text alternative. So the page repeats none of these numbers or names.
 #include <cstdio>
 #include <string>
 
 #include "common/phone.h"
 #include "lettering/strips.h"
-#include "platform/pc/machine_rules.h"
+#include "platform/frame_format.h"
+#include "platform/platform.h"
 #include "platform/web/page_keys.h"
 
 namespace {
@@ -24,6 +26,13 @@ std::string key_table() {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+std::string levels_8bit() {
+    std::string out;
+    for (int level = 0; level < 64; ++level)
+        out += (level % 16 ? ", " : level ? ",\n  " : "  ") + std::to_string(platform::expand_6_to_8(std::uint8_t(level)));
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,13 +43,20 @@ int main(int argc, char** argv) {
     const std::string telephone = std::string(common::phone_area_code) + "-" + common::phone_exchange + "-" +
                                   common::phone_line;
     const std::string text =
-        "// Made at build time by make_page_tables from the key map, the telephone number and the\n"
-        "// lettering strips: edit those, not this.\n\n"
+        "// Made at build time by make_page_tables from the key map, the seam's video facts, the\n"
+        "// telephone number and the lettering strips: edit those, not this.\n\n"
         "// KeyboardEvent.code to the key's USB usage, which the shared key map is keyed by.\n"
         "export const usageOfCode = {\n" + key_table() + "};\n\n"
         "// The two video modes the programs set: the graphics screen and the text screen.\n"
-        "export const graphicsMode = " + std::to_string(platform::pc::graphics_mode) + ";\n"
-        "export const textMode = " + std::to_string(platform::pc::text_mode) + ";\n\n"
+        "export const graphicsMode = " + std::to_string(platform::graphics_mode) + ";\n"
+        "export const textMode = " + std::to_string(platform::text_mode) + ";\n\n"
+        "// The graphics screen: its size, the canvas's bytes, and the DAC's (3 for each of 256).\n"
+        "export const frameWidth = " + std::to_string(platform::frame_width) + ";\n"
+        "export const frameHeight = " + std::to_string(platform::frame_height) + ";\n"
+        "export const frameBytes = " + std::to_string(platform::frame_bytes) + ";\n"
+        "export const registerBytes = " + std::to_string(3 * 256) + ";\n\n"
+        "// The DAC's 6-bit levels as the VGA shows them in 8 bits.\n"
+        "export const levels8 = new Uint8Array([\n" + levels_8bit() + ",\n]);\n\n"
         "// The board's name and telephone number as the strips spell them.\n"
         "export const boardName = " + quoted(lettering::right_strip_text) + ";\n"
         "export const telephone = " + quoted(telephone) + ";\n";

@@ -9,7 +9,7 @@ import {renderText, textLines, placeTextLayer, showText} from './text_screen.js'
 import {listenForKeys} from './keys.js';
 import {createBar} from './bar.js';
 import {pinnedTime, clockTime, formatTime, packed} from './time_of_day.js';
-import {boardName, graphicsMode, telephone, textMode, usageOfCode} from './page_tables.js';
+import {boardName, frameBytes, graphicsMode, registerBytes, telephone, textMode, usageOfCode} from './page_tables.js';
 
 const program = document.body.dataset.program;  // "advert" or "tiletest"
 const stage = document.getElementById('stage');
@@ -75,7 +75,7 @@ const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'));
 const place = {width: 1, height: 1, rect: [0, 0, 1, 1], key: ''};
 // What the picture was last drawn from.
 const shown = {
-  indices: new Uint8Array(64000), registers: new Uint8Array(768), colours: new Uint8Array(1024),
+  indices: new Uint8Array(frameBytes), registers: new Uint8Array(registerBytes), colours: new Uint8Array(1024),
   cells: new Uint8Array(4000), retrace: -1, frame: 0, place: '', textImage: new Uint8Array(720 * 400 * 4), textDrawn: false,
 };
 
@@ -107,8 +107,8 @@ function equalBytes(a, b) {
 
 function showGraphics(force) {
   const memory = Module.HEAPU8;
-  const canvas = memory.subarray(pointers.video, pointers.video + 64000);
-  const registers = memory.subarray(pointers.dac, pointers.dac + 768);
+  const canvas = memory.subarray(pointers.video, pointers.video + frameBytes);
+  const registers = memory.subarray(pointers.dac, pointers.dac + registerBytes);
   const pixelsChanged = !equalBytes(canvas, shown.indices);
   if (pixelsChanged) shown.indices.set(canvas);
   const registersChanged = !equalBytes(registers, shown.registers);

@@ -4,15 +4,14 @@
 // Drawn with WebGL where the browser has it, else with a 2D canvas (slower, the same pixels
 // wherever the picture's size is a whole multiple of the source's).
 
-// The DAC's 6-bit levels as the VGA shows them in 8 bits: (v << 2) | (v >> 4).
-const level8 = new Uint8Array(64).map(function (_, v) { return (v << 2) | (v >> 4); });
+import {frameBytes, frameHeight, frameWidth, levels8} from './page_tables.js';
 
 // The 256 registers (768 bytes, 6-bit) as 256 RGBA colours.
 export function registerColours(registers, rgba) {
   for (let i = 0; i < 256; ++i) {
-    rgba[i * 4] = level8[registers[i * 3] & 63];
-    rgba[i * 4 + 1] = level8[registers[i * 3 + 1] & 63];
-    rgba[i * 4 + 2] = level8[registers[i * 3 + 2] & 63];
+    rgba[i * 4] = levels8[registers[i * 3] & 63];
+    rgba[i * 4 + 1] = levels8[registers[i * 3 + 1] & 63];
+    rgba[i * 4 + 2] = levels8[registers[i * 3 + 2] & 63];
     rgba[i * 4 + 3] = 255;
   }
 }
@@ -97,7 +96,7 @@ function webglDrawer(gl) {
   gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
   const lookup = programOf(glsl.lookup, ['source', 'palette']);
   const copy = programOf(glsl.copy, ['source']);
-  const indices = texture(gl.LUMINANCE, 320, 200);
+  const indices = texture(gl.LUMINANCE, frameWidth, frameHeight);
   const palette = texture(gl.RGBA, 256, 1);
   const text = texture(gl.RGBA, 720, 400);
 
@@ -124,9 +123,9 @@ function webglDrawer(gl) {
   return {
     kind: 'webgl',
     drawIndexed: function (place, pixels, colours, pixelsChanged) {
-      if (pixelsChanged) upload(indices, gl.LUMINANCE, 320, 200, pixels);
+      if (pixelsChanged) upload(indices, gl.LUMINANCE, frameWidth, frameHeight, pixels);
       upload(palette, gl.RGBA, 256, 1, colours);
-      draw(place, lookup, [indices, palette], 320, 200);
+      draw(place, lookup, [indices, palette], frameWidth, frameHeight);
     },
     drawText: function (place, image) {
       upload(text, gl.RGBA, 720, 400, image);
@@ -145,8 +144,8 @@ function canvas2dDrawer(context) {
     c.height = height;
     return c;
   }
-  const sources = {graphics: canvasOf(320, 200), text: canvasOf(720, 400)};
-  const images = {graphics: new ImageData(320, 200), text: new ImageData(720, 400)};
+  const sources = {graphics: canvasOf(frameWidth, frameHeight), text: canvasOf(720, 400)};
+  const images = {graphics: new ImageData(frameWidth, frameHeight), text: new ImageData(720, 400)};
   const enlarged = canvasOf(1, 1);
   const enlargedContext = enlarged.getContext('2d');
 
@@ -173,7 +172,7 @@ function canvas2dDrawer(context) {
     drawIndexed: function (place, pixels, colours) {
       const rgba = new Uint32Array(images.graphics.data.buffer);
       const lookup = new Uint32Array(colours.buffer, colours.byteOffset, 256);
-      for (let i = 0; i < 64000; ++i) rgba[i] = lookup[pixels[i]];
+      for (let i = 0; i < frameBytes; ++i) rgba[i] = lookup[pixels[i]];
       sources.graphics.getContext('2d').putImageData(images.graphics, 0, 0);
       draw(place, sources.graphics);
     },
