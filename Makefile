@@ -27,7 +27,7 @@ FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_W
 # The full build's configuration, the same for `make build` and `make web`.
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
 
-.PHONY: all deps deps-run deps-install deps-dos build run-programs build-programs capture run tiletest test check sanitize thread-sanitize \
+.PHONY: all deps deps-run deps-install deps-dos deps-windows windows build run-programs build-programs capture run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
         dos-tiletest dos-bench
 
@@ -44,6 +44,9 @@ deps-install:
 
 deps-dos:
 	@bash scripts/install-deps.sh dos
+
+deps-windows:
+	@bash scripts/install-deps.sh windows
 
 build: deps
 	$(CONFIGURE_FULL)
@@ -94,12 +97,32 @@ dos-bench: deps
 	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) bench
 	PYTHONPATH=tests $(PYTHON) bench/dos/dosbox_bench.py $(DOS_BUILD)/bench
 
-# Everything CI runs: the warning-free build with unit and end-to-end tests, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the window's and the
-# terminal video's end-to-end tests under ThreadSanitizer, then two releases compared.
+# The Windows programs, cross-built with mingw-w64 into $(WINDOWS_BUILD): advert.exe,
+# tiletest.exe and the screensaver advert.scr (and in its tests/ and pinned/ what the tests
+# run under Wine). Their icon is made from the Linux build's icons, in $(WINDOWS_BUILD)/icons.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ICON_SIZES = 16 24 32 48 64 128 256
+WINDOWS_ICONS = $(WINDOWS_BUILD)/icons
+WINDOWS_TESTS ?= ON
+
+windows: deps-windows deps-install
+	cmake -S . -B $(WINDOWS_ICONS) -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF -DBUILD_TOOLS=ON \
+	  -DWARNINGS_AS_ERRORS=ON
+	cmake --build $(WINDOWS_ICONS) -j $(JOBS) --target icons
+	$(PYTHON) src/platform/win32/make_icon.py $(WINDOWS_BUILD)/advert.ico \
+	  $(foreach size,$(WINDOWS_ICON_SIZES),$(WINDOWS_ICONS)/packaging/icons/org.corvisham.Advert-$(size).png)
+	cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTS=$(WINDOWS_TESTS) -DWINDOWS_ICON=$(abspath $(WINDOWS_BUILD))/advert.ico \
+	  -DHOST_TIME=$(HOST_TIME)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Everything CI runs: the warning-free build with unit and end-to-end tests (the Windows
+# programs' under Wine too), then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the window's and the terminal video's end-to-end tests under
+# ThreadSanitizer, then two releases compared.
 test: check sanitize thread-sanitize release-check
 
-check: build
+check: build windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
@@ -182,4 +205,4 @@ release-check: deps
 	PYTHONPATH=tests $(PYTHON) tests/release/test_release.py --work $(RELEASE_WORK)-check --jobs $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check
+	rm -rf $(BUILD) $(PROGRAMS_BUILD) $(WINDOWS_BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) build-deb $(RELEASE_WORK) $(RELEASE_WORK)-check

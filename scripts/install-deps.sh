@@ -3,6 +3,8 @@
 #   install-deps.sh run      what building and running advert and tiletest needs (`make run`)
 #   install-deps.sh install  that, and what advert-capture and the icons need (`make install`)
 #   install-deps.sh dos      what building the DOS programs and running them in DOSBox needs
+#   install-deps.sh windows  what cross-building the Windows programs and running them under
+#                            Wine needs (`make windows`)
 #   install-deps.sh test     all of that, and everything the tests, tools and benchmarks need
 #                            (default)
 set -euo pipefail
@@ -36,6 +38,11 @@ test_packages=(
   clang libfuzzer-14-dev               # make fuzz: the fuzz targets under libFuzzer,
   libclang-rt-14-dev                   # with clang's fuzzer and sanitizer runtimes
 )
+windows_packages=(
+  g++-mingw-w64-x86-64-posix           # the Windows programs: mingw-w64 with posix threads,
+  binutils-mingw-w64-x86-64            # its windres for the resources
+  wine64 wine                          # the programs and their tests under Wine
+)
 dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers
   dosbox                               # the emulator they run in
@@ -45,8 +52,10 @@ case "$group" in
   run)     packages=("${run_packages[@]}") ;;
   install) packages=("${run_packages[@]}" "${install_packages[@]}") ;;
   dos)     packages=("${dos_packages[@]}") ;;
-  test)    packages=("${run_packages[@]}" "${install_packages[@]}" "${test_packages[@]}" "${dos_packages[@]}") ;;
-  *)       echo "install-deps: unknown group '$group' (expected run, install, dos or test)" >&2; exit 2 ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  test)    packages=("${run_packages[@]}" "${install_packages[@]}" "${test_packages[@]}" "${dos_packages[@]}"
+                     "${windows_packages[@]}") ;;
+  *)       echo "install-deps: unknown group '$group' (expected run, install, dos, windows or test)" >&2; exit 2 ;;
 esac
 
 missing=()

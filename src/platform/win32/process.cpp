@@ -1,0 +1,205 @@
+// The Windows process of the host programs: start-up, the threads, the console's control
+// handler, the clock, the frame hand-over and ending the process (process.h tells how they fit).
+#include "platform/win32/process.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/pc/machine_rules.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/retrace_clock.h"
+#include "platform/pc/video_arrays.h"
+#include "platform/win32/timer.h"
+#include "platform/win32/window.h"
+
+namespace platform {
+namespace win32 {
+namespace {
+
+struct Handover {
+    std::mutex lock;
+    Frame frame;
+    presenter::Offer offer;
+};
+
+struct ProcessState {
+    // Set before the program's thread starts, read-only afterwards.
+    std::int64_t counter_frequency = 1;
+    std::int64_t origin_ns = 0;
+
+    Handover handover;
+    std::atomic<std::int64_t> promised{-1};  // the retrace wait_retrace_end sleeps through
+    std::mutex input_lock;
+    std::condition_variable input_ready;
+
+    std::mutex ending;  // held for good by the thread that ends the process
+};
+
+// Never destroyed: at exit no destructor may run under a thread that still uses the state.
+ProcessState& state = *new ProcessState;
+
+bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
+    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
+           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
+}
+
+// Called on the program's thread: hands the window the frame as memory holds it now.
+void hand_over(std::int64_t frame) {
+    const bool graphics = pc::in_graphics_mode();
+    std::lock_guard guard(state.handover.lock);
+    presenter::Offer& offer = state.handover.offer;
+    const bool same = graphics == offer.graphics &&
+                      (!graphics || same_content(state.handover.frame, video_memory, dac_registers));
+    if (!same) {
+        if (graphics) {
+            std::memcpy(state.handover.frame.canvas, video_memory, sizeof state.handover.frame.canvas);
+            std::memcpy(state.handover.frame.registers, dac_registers, sizeof state.handover.frame.registers);
+        }
+        ++offer.content;
+    }
+    offer.frame = frame;
+    offer.graphics = graphics;
+}
+
+// The console's Ctrl+C and Ctrl+Break are the PC's Ctrl-Break; closing the console, logging
+// off or shutting down end the program at once with 255. Runs on a thread of its own.
+BOOL WINAPI on_console_control(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        pc::push_ctrl_break();
+        notify_input();
+        return TRUE;
+    default:
+        end_process(255);
+    }
+}
+
+void run_cpu(ProgramEntry entry) {
+    entry();
+    exit_process(0);
+}
+
+// The program's own name, as Windows started it, without folder or extension.
+const char* program_name() {
+    static char name[MAX_PATH] = "program";
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return name;
+    const char* start = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') start = p + 1;
+    std::snprintf(name, sizeof name, "%s", start);
+    if (char* dot = std::strrchr(name, '.')) *dot = 0;
+    return name;
+}
+
+}  // namespace
+
+std::int64_t now_ns() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const std::int64_t ticks = counter.QuadPart;
+    const std::int64_t frequency = state.counter_frequency;
+    return (ticks / frequency) * 1'000'000'000 + (ticks % frequency) * 1'000'000'000 / frequency;
+}
+
+void sleep_until_ns(std::int64_t deadline_ns) { timer::sleep_until(deadline_ns, now_ns); }
+
+std::int64_t origin_ns() { return state.origin_ns; }
+
+std::int64_t emulated_ns() { return now_ns() - state.origin_ns; }
+
+presenter::Offer newest_offer() {
+    std::lock_guard guard(state.handover.lock);
+    return state.handover.offer;
+}
+
+std::uint64_t copy_newest_frame(Frame& frame) {
+    std::lock_guard guard(state.handover.lock);
+    std::memcpy(&frame, &state.handover.frame, sizeof frame);
+    return state.handover.offer.content;
+}
+
+presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
+                                      std::int64_t give_up_ns) {
+    presenter::Action action;
+    while ((action = presenter::decide(frame, newest, state.promised.load(), now_ns() < give_up_ns, screen)) ==
+           presenter::Action::wait) {
+        sleep_until_ns(now_ns() + 100'000);
+        newest = newest_offer();
+    }
+    return action;
+}
+
+void notify_input() {
+    { std::lock_guard guard(state.input_lock); }
+    state.input_ready.notify_all();
+}
+
+void end_process(int code) {
+    state.ending.lock();  // never unlocked: a second caller waits here for the end
+    window::close();
+    console::stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ExitProcess(UINT(code));
+}
+
+}  // namespace win32
+
+// ---- The seam, as the Windows process provides it ------------------------------------------
+
+using win32::state;
+
+void set_video_mode(std::uint8_t mode) {
+    if (!pc::is_program_mode(mode)) return;
+    pc::note_video_mode(mode);
+    win32::hand_over(pc::next_retrace_end_after(win32::emulated_ns()));
+}
+
+void wait_retrace_end() {
+    const std::int64_t frame = pc::next_retrace_end_after(win32::emulated_ns());
+    const std::int64_t end = pc::retrace_end_ns(frame);
+    state.promised.store(frame);
+    win32::sleep_until_ns(state.origin_ns + end);
+    win32::hand_over(frame);
+}
+
+void delay(std::uint32_t delay_ms) { win32::sleep_until_ns(win32::now_ns() + std::int64_t(delay_ms) * 1'000'000); }
+
+void exit_process(std::uint8_t exit_code) { win32::end_process(exit_code); }
+
+int run_program(ProgramEntry entry) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    state.counter_frequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+    SetConsoleCtrlHandler(win32::on_console_control, TRUE);
+    const char* name = win32::program_name();
+    if (!win32::window::open(name)) return 1;
+    console::start();
+    state.origin_ns = win32::now_ns();
+    std::thread(win32::run_cpu, entry).detach();
+    win32::window::run();
+}
+
+namespace pc {
+
+void wait_for_input() {
+    win32::hand_over(pc::next_retrace_end_after(win32::emulated_ns()));
+    std::unique_lock lock(state.input_lock);
+    state.input_ready.wait_for(lock, std::chrono::milliseconds(100),
+                               [] { return pc::key_waiting() || pc::break_recorded(); });
+}
+
+}  // namespace pc
+}  // namespace platform
