@@ -173,10 +173,11 @@ exhaustive: build
 	./$(BUILD)/tests/seed-domain --workers $(JOBS)
 
 # Every picture in docs/: advert-capture's from fixed headless runs, and screenshots of the
-# window (Xvfb), DOSBox, the web page (headless Chromium) and xterm. PICTURES=headless (or
-# window, dos, web, terminal; several with spaces) makes only those.
+# window (Xvfb), DOSBox, the web page (headless Chromium), xterm and the Windows program under
+# Wine. PICTURES=headless (or window, dos, web, terminal, windows; several with spaces) makes
+# only those.
 PICTURES ?=
-docs-pictures: build
+docs-pictures: build windows
 	bash scripts/make-docs-pictures.sh $(BUILD) $(PICTURES)
 
 # Installs under PREFIX (default /usr/local), inside DESTDIR when one is given, with the DOS

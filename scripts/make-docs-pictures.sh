@@ -7,16 +7,17 @@
 #   dos       DOSBox's own screenshots of ADVERT.COM, built here with the time of day pinned
 #   web       the page in headless Chromium
 #   terminal  the terminal video in xterm under Xvfb, the build's pinned programs
-# The window, DOSBox, web and terminal pictures are screenshots of live runs: the palette keeps
+#   windows   advert.exe in its window under Wine (Xvfb), the Windows build's pinned program
+# The window, DOSBox, web, terminal and Windows pictures are screenshots of live runs: the palette keeps
 # turning (and the window's landscape follows the clock), so each run gives other bytes.
 #
-#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all five
+#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all six
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web terminal)
+[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web terminal windows)
 time=12:34:56.78
 made=()
 export PYTHONPATH="$PWD/tests" PYTHONDONTWRITEBYTECODE=1
@@ -64,10 +65,15 @@ terminal() {
   made+=(docs/terminal-xterm.png docs/terminal-small.png)
 }
 
+windows() {
+  "${PYTHON:-python3}" tests/wine/wine_screenshot.py --build-dir "$build" --out-dir docs
+  made+=(docs/windows-wine.png)
+}
+
 for group in "${groups[@]}"; do
   case "$group" in
-    headless|window|dos|web|terminal) "$group" ;;
-    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos, web or terminal)" >&2
+    headless|window|dos|web|terminal|windows) "$group" ;;
+    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos, web, terminal or windows)" >&2
        exit 2 ;;
   esac
 done
