@@ -5,8 +5,9 @@
 The source tarball comes from `git archive` of the commit (the tree's .gitattributes leaves out
 what is marked export-ignore). Everything else is built from that tarball, unpacked in WORK
 (default build-release/), not from the checkout: the Debian package by `make deb`, ADVERT.COM
-and TILETEST.COM by `make dos`, the web site by `make web`. Then the DOS zip and the web zip,
-and SHA256SUMS over the four files.
+and TILETEST.COM by `make dos`, the web site by `make web`, the Windows programs by `make
+windows`. Then the DOS zip, the web zip and the Windows zip, and SHA256SUMS over the five
+files.
 
 Each file is the same to the byte whenever it is made from the same commit, wherever and
 whenever: SOURCE_DATE_EPOCH is the commit's date, the time zone UTC, the umask 022; the
@@ -33,6 +34,7 @@ NAME = "corvisham-advert"
 # screen: code page 437, CR LF line ends.
 DIZ_LINES, DIZ_COLUMNS = 10, 45
 README_COLUMNS = 80
+WINDOWS_PROGRAMS = ("advert.exe", "tiletest.exe", "advert.scr")
 
 
 class ReleaseError(Exception):
@@ -51,7 +53,8 @@ def project_version(source=SOURCE):
 def file_names(version):
     """The release's files, as they are named in DIST, in SHA256SUMS's order."""
     return {"source": f"{NAME}-{version}.tar.gz", "deb": f"{NAME}_{version}_amd64.deb",
-            "dos": f"{NAME}-{version}-dos.zip", "web": f"{NAME}-{version}-web.zip"}
+            "dos": f"{NAME}-{version}-dos.zip", "web": f"{NAME}-{version}-web.zip",
+            "windows": f"{NAME}-{version}-win64.zip"}
 
 
 def dos_text(template, version, what):
@@ -88,7 +91,8 @@ def zip_time(epoch):
 
 def write_zip(path, members, epoch, for_dos):
     """A zip of (name, bytes, executable) members, sorted by name, every one deflated and dated
-    from epoch. For DOS: made on MS-DOS, the archive attribute set; else Unix modes 644/755."""
+    from epoch. For DOS and Windows: made on MS-DOS, the archive attribute set; else Unix modes
+    644/755."""
     with zipfile.ZipFile(path + ".part", "w") as archive:
         for name, data, executable in sorted(members):
             info = zipfile.ZipInfo(name, zip_time(epoch))
@@ -216,6 +220,24 @@ def dos_zip(dos_build, version, epoch, path):
     write_zip(path, members, epoch, for_dos=True)
 
 
+def windows_zip(windows_build, version, epoch, path):
+    """The three Windows programs under one folder, with the licence and README.TXT (CR LF)."""
+    folder = f"{NAME}-{version}-win64/"
+    members = []
+    for program in WINDOWS_PROGRAMS:
+        with open(os.path.join(windows_build, program), "rb") as f:
+            members.append((folder + program, f.read(), True))
+    with open(os.path.join(HERE, "README-WINDOWS.TXT"), encoding="utf-8") as f:
+        readme = dos_text(f.read(), version, "README-WINDOWS.TXT")
+    problems = dos_text_problems(readme, None, README_COLUMNS)
+    if problems:
+        raise ReleaseError("README-WINDOWS.TXT: " + "; ".join(problems))
+    members.append((folder + "README.TXT", readme, False))
+    with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+        members.append((folder + "LICENSE.txt", f.read().replace("\n", "\r\n").encode("utf-8"), False))
+    write_zip(path, members, epoch, for_dos=True)
+
+
 def sha256sums(dist, names):
     lines = []
     for name in sorted(names):
@@ -258,6 +280,8 @@ def make_release(dist, work, commit, jobs):
     dos_zip(os.path.join(tree, "build", "dos"), version, epoch, os.path.join(out, names["dos"]))
     steps.run("web", make + ["web"], tree)
     web_zip(os.path.join(tree, "build", "web"), version, epoch, os.path.join(out, names["web"]))
+    steps.run("windows", make + ["windows", "WINDOWS_TESTS=OFF"], tree)
+    windows_zip(os.path.join(tree, "build-windows"), version, epoch, os.path.join(out, names["windows"]))
 
     os.makedirs(dist, exist_ok=True)
     for name in names.values():

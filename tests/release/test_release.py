@@ -11,7 +11,11 @@ difference), and each file holds what it should:
   80 columns, FILE_ID.DIZ within 10 lines of 45; its ADVERT.COM, run in DOSBox with Esc
   typed ahead, ends with exit code 0 on the closing screen;
 - the web zip, unpacked and served, runs advert in headless Chromium to its show loop, with
-  the version in the page's bar.
+  the version in the page's bar;
+- the Windows zip holds advert.exe, tiletest.exe, advert.scr, README.TXT (CR LF, within 80
+  columns, with how to install the screensaver) and LICENSE.txt under one folder; the programs
+  are 64-bit Windows executables carrying the version, and its advert.exe, run under Wine,
+  shows its window and ends with 0 on the closing screen after Esc.
 
     test_release.py [--work FOLDER] [--jobs N]"""
 
@@ -32,6 +36,7 @@ sys.path.insert(0, os.path.join(SOURCE, "packaging", "release"))
 import harness as h  # noqa: E402
 from harness import cdp, dosbox  # noqa: E402
 from harness import web as w  # noqa: E402
+from harness import wine  # noqa: E402
 import make_release as release  # noqa: E402
 
 DOS_NAME = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
@@ -180,6 +185,38 @@ def check_web_zip(path, version, work):
     print("the web zip's page reached the show loop in headless Chromium, showing its version")
 
 
+def check_windows_zip(path, version, work):
+    folder = f"corvisham-advert-{version}-win64/"
+    with zipfile.ZipFile(path) as archive:
+        names = sorted(archive.namelist())
+        expected = sorted(folder + n for n in ("advert.exe", "tiletest.exe", "advert.scr", "README.TXT", "LICENSE.txt"))
+        h.check(names == expected, f"the Windows zip holds {names}")
+        archive.extractall(work)
+    with open(os.path.join(work, folder, "README.TXT"), "rb") as f:
+        readme = f.read()
+    problems = release.dos_text_problems(readme, None, release.README_COLUMNS)
+    h.check(not problems, f"the Windows README.TXT: {problems}")
+    h.check(b"right-click advert.scr and choose install" in readme.lower().replace(b"\r\n", b" "),
+            "the Windows README.TXT does not tell how to install the screensaver")
+    version_text = version.encode("utf-16-le")
+    for program in ("advert.exe", "tiletest.exe", "advert.scr"):
+        with open(os.path.join(work, folder, program), "rb") as f:
+            data = f.read()
+        pe = int.from_bytes(data[0x3C:0x40], "little")
+        h.check(data[:2] == b"MZ" and data[pe:pe + 6] == b"PE\0\0\x64\x86",
+                f"{program} is no 64-bit Windows executable")
+        h.check(version_text in data, f"{program} does not carry the version {version}")
+    with wine.Prefix() as prefix, h.Xvfb() as xvfb, tempfile.TemporaryDirectory() as home, \
+            h.WindowManager(xvfb, home):
+        with prefix.in_terminal(os.path.join(work, folder, "advert.exe"), xvfb) as program:
+            window = wine.find_window(xvfb, "advert", program.running)
+            h.press(xvfb, window, "Escape")
+            code = program.wait()
+            h.check(code == 0, f"the Windows zip's advert.exe ended with {code} after Esc")
+            h.check(b"Corvisham BBS" in program.text(), "the Windows zip's advert.exe wrote no closing screen")
+    print("the Windows zip's advert.exe ran under Wine to its closing screen")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", default=os.path.join(SOURCE, "build-release-check"))
@@ -201,6 +238,7 @@ def main():
         check_deb(os.path.join(first, names["deb"]), version)
         check_dos_zip(os.path.join(first, names["dos"]), version, epoch, tempfile.mkdtemp(dir=work))
         check_web_zip(os.path.join(first, names["web"]), version, tempfile.mkdtemp(dir=work))
+        check_windows_zip(os.path.join(first, names["windows"]), version, tempfile.mkdtemp(dir=work))
         check_source(os.path.join(first, names["source"]), version, tempfile.mkdtemp(dir=work), args.jobs)
     except (h.TestFailure, cdp.CdpError) as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
