@@ -6,6 +6,7 @@ and the pictures the tests compare with advert-capture's at the pinned time.
 Wine runs the 64-bit programs alone (wine64: no 32-bit Wine is needed), with its debugging
 output off and without the Mono and Gecko add-ons that a new prefix would offer to install."""
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -110,6 +111,36 @@ class Prefix:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class Desktop:
+    """What the cases of one test file share: a Wine prefix and Xvfb with a window manager,
+    made once (a prefix takes a while to make) and stopped when the test's process ends."""
+
+    def __init__(self, width=h.SCREEN_WIDTH, height=h.SCREEN_HEIGHT):
+        self.prefix = Prefix()
+        self.xvfb = h.Xvfb(width, height)
+        self.home = tempfile.mkdtemp(prefix="wine-test-wm-")
+        self.window_manager = h.WindowManager(self.xvfb, self.home)
+        atexit.register(self.stop)
+
+    def stop(self):
+        self.window_manager.stop()
+        self.prefix.stop()
+        self.xvfb.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def in_terminal(self, program, *args):
+        return self.prefix.in_terminal(program, self.xvfb, *args)
+
+    def start(self, program, *args):
+        return self.prefix.start(program, *args, xvfb=self.xvfb)
+
+    def find_window(self, name, running):
+        return find_window(self.xvfb, name, running)
+
+    def press(self, window, *keys):
+        h.press(self.xvfb, window, *keys)
 
 
 def find_window(xvfb, name, running=lambda: True, timeout=h.TIMEOUT):

@@ -1,12 +1,11 @@
 """advert.exe under Wine (Xvfb, a window manager, a pseudo-terminal for its console), built
-with the time of day pinned: the show loop's picture exact against advert-capture's at that
-time, through one of the show loop's palettes; Esc ends it with 0 and the closing screen in
-its colours on the console; Ctrl+Pause, Ctrl+Scroll Lock, closing the window (Alt+F4) and
-^C typed in its console end it with 255."""
+with the time of day pinned: in every case the show loop's picture exact against
+advert-capture's at that time, through one of the show loop's palettes; Esc and Ctrl+[ end it
+with 0 and the closing screen in its colours on the console; Ctrl+Pause, Ctrl+Scroll Lock,
+closing the window (Alt+F4) and ^C typed in its console end it with 255."""
 
 import os
 import re
-import tempfile
 
 import harness as h
 from harness import terminal as t
@@ -50,37 +49,55 @@ def check_closing_screen(output):
     h.check(digits == {LIGHT_RED}, f"the number's digits are in {digits}")
 
 
-def test(build_dir):
-    advert = os.path.join(wine.windows_dir(build_dir), "pinned", "advert.exe")
-    indices, palettes = wine.references(build_dir, "advert")
-    with wine.Prefix() as prefix, h.Xvfb() as xvfb, tempfile.TemporaryDirectory() as home, \
-            h.WindowManager(xvfb, home):
-        # Esc: the closing screen on the console, exit code 0.
-        with prefix.in_terminal(advert, xvfb) as program:
-            window = wine.find_window(xvfb, "advert", program.running)
-            wine.check_picture(xvfb, window, indices, palettes, what="the show loop")
-            h.press(xvfb, window, "Escape")
-            code = program.wait()
-            h.check(code == 0, f"exit code {code} after Esc, not 0: {program.text()[-300:]!r}")
-            check_closing_screen(program.text())
+class Run:
+    """What the cases share: the Wine desktop, advert.exe and the headless run's picture."""
 
-        # Every other way out: 255, and no closing screen.
-        ways_out = [
-            ("Ctrl+Pause", lambda p, w: h.press(xvfb, w, "ctrl+Pause")),
-            ("Ctrl+Scroll Lock", lambda p, w: h.press(xvfb, w, "ctrl+Scroll_Lock")),
-            ("Alt+F4", lambda p, w: h.press(xvfb, w, "alt+F4")),
-            ("^C typed in the console", lambda p, w: p.type(b"\x03")),
-        ]
-        for name, act in ways_out:
-            with prefix.in_terminal(advert, xvfb) as program:
-                window = wine.find_window(xvfb, "advert", program.running)
-                wine.check_picture(xvfb, window, indices, palettes, what=f"the show loop before {name}")
-                act(program, window)
-                code = program.wait()
-                h.check(code == 255, f"exit code {code} after {name}, not 255: {program.text()[-300:]!r}")
-                rows = ["".join(c[2] for c in row) for row in console_screen(program.text())]
-                h.check(not any("Call" in row for row in rows), f"{name} reached the closing screen")
+    def __init__(self, build_dir):
+        self.advert = os.path.join(wine.windows_dir(build_dir), "pinned", "advert.exe")
+        self.indices, self.palettes = wine.references(build_dir, "advert")
+        self.desktop = wine.Desktop()
+
+    def show_loop(self, program, what):
+        """advert's window, once it shows the show loop exactly."""
+        window = self.desktop.find_window("advert", program.running)
+        wine.check_picture(self.desktop.xvfb, window, self.indices, self.palettes, what=what)
+        return window
+
+
+def ends_with_closing_screen(key):
+    """key in the show loop: exit code 0, the closing screen on the console."""
+    def case(build_dir, run):
+        with run.desktop.in_terminal(run.advert) as program:
+            window = run.show_loop(program, f"the show loop before {key}")
+            run.desktop.press(window, key)
+            code = program.wait()
+            h.check(code == 0, f"exit code {code} after {key}, not 0: {program.text()[-300:]!r}")
+            check_closing_screen(program.text())
+    return case
+
+
+def breaks_off(act):
+    """act(desktop, program, window) in the show loop: exit code 255, no closing screen."""
+    def case(build_dir, run):
+        with run.desktop.in_terminal(run.advert) as program:
+            window = run.show_loop(program, "the show loop")
+            act(run.desktop, program, window)
+            code = program.wait()
+            h.check(code == 255, f"exit code {code}, not 255: {program.text()[-300:]!r}")
+            rows = ["".join(c[2] for c in row) for row in console_screen(program.text())]
+            h.check(not any("Call" in row for row in rows), "the closing screen was written")
+    return case
+
+
+CASES = [
+    ("Esc", ends_with_closing_screen("Escape")),
+    ("Ctrl+[", ends_with_closing_screen("ctrl+bracketleft")),
+    ("Ctrl+Pause", breaks_off(lambda d, p, w: d.press(w, "ctrl+Pause"))),
+    ("Ctrl+Scroll Lock", breaks_off(lambda d, p, w: d.press(w, "ctrl+Scroll_Lock"))),
+    ("Alt+F4", breaks_off(lambda d, p, w: d.press(w, "alt+F4"))),
+    ("Ctrl+C in the console", breaks_off(lambda d, p, w: p.type(b"\x03"))),
+]
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=Run)

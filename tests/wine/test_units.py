@@ -2,6 +2,7 @@
 and the backend's rules, as the Linux build runs them) pass, and headless runs of both
 programs end on the same screens and pictures, byte for byte, as the Linux build's."""
 
+import atexit
 import os
 import re
 import subprocess
@@ -23,23 +24,24 @@ HEADLESS_RUNS = [
 ]
 
 
-def test(build_dir):
-    windows = wine.windows_dir(build_dir)
-    with wine.Prefix() as prefix, tempfile.TemporaryDirectory() as work:
-        code, output = prefix.run(os.path.join(windows, "tests", "unit_tests.exe"))
-        text = output.decode(errors="replace")
-        h.check(code == 0, f"the unit tests failed under Wine ({code}): {text[-1500:]}")
-        passed = re.search(r"\[  PASSED  \] (\d+) tests?\.", text)
-        h.check(passed and int(passed.group(1)) > 40, f"the unit tests under Wine ran too few: {text[-400:]}")
+def unit_tests(build_dir, prefix):
+    code, output = prefix.run(os.path.join(wine.windows_dir(build_dir), "tests", "unit_tests.exe"))
+    text = output.decode(errors="replace")
+    h.check(code == 0, f"the unit tests failed under Wine ({code}): {text[-1500:]}")
+    passed = re.search(r"\[  PASSED  \] (\d+) tests?\.", text)
+    h.check(passed and int(passed.group(1)) > 40, f"the unit tests under Wine ran too few: {text[-400:]}")
 
-        linux_tool = os.path.join(build_dir, "tests", "dos-screen-reference")
-        windows_tool = os.path.join(windows, "tests", "screen-reference.exe")
+
+def headless_runs(build_dir, prefix):
+    linux_tool = os.path.join(build_dir, "tests", "dos-screen-reference")
+    windows_tool = os.path.join(wine.windows_dir(build_dir), "tests", "screen-reference.exe")
+    with tempfile.TemporaryDirectory() as work:
         for number, (program, time, key, attribute) in enumerate(HEADLESS_RUNS):
             what = f"{program} at {time} with {key}"
             linux_file = os.path.join(work, f"linux-{number}.bin")
             windows_file = os.path.join(work, f"windows-{number}.bin")
             result = subprocess.run([linux_tool, program, time, key, linux_file, attribute],
-                                      stdout=subprocess.PIPE, timeout=120)
+                                    stdout=subprocess.PIPE, timeout=120)
             h.check(result.returncode == 0, f"the Linux headless run of {what} failed")
             code, output = prefix.run(windows_tool, program, time, key, wine.windows_path(windows_file), attribute)
             h.check(code == 0, f"the Windows headless run of {what} failed ({code}): {output[-300:]!r}")
@@ -49,5 +51,17 @@ def test(build_dir):
                 h.check(a.read() == b.read(), f"{what}: the Windows run ends on another screen than Linux's")
 
 
+def prefix_for_the_cases(build_dir):
+    prefix = wine.Prefix()
+    atexit.register(prefix.stop)
+    return prefix
+
+
+CASES = [
+    ("the unit tests under Wine", unit_tests),
+    ("headless runs the same to the byte as Linux's", headless_runs),
+]
+
+
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=prefix_for_the_cases)

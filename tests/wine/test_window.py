@@ -1,16 +1,31 @@
 """tiletest.exe's window under Wine (Xvfb, a window manager), built with the time of day
-pinned: the tile exact against advert-capture's at that time in the window as it opens, in a
-900 x 500 window (the 4:3 picture between black bars), fullscreen by F11 and by Alt+Enter and
-back (keys the program never sees), at 144 DPI (the window still a whole multiple of
-320 x 240: Windows does not stretch a DPI-aware program); a key ends it with 0."""
+pinned: in every case the tile exact against advert-capture's at that time: in the window as
+it opens (a whole multiple of 320 x 240), in a 900 x 500 window (the 4:3 picture between
+black bars), in fullscreen by F11 and by Alt+Enter and back (keys the program never sees), and
+at 144 DPI (still a whole multiple: Windows does not stretch a DPI-aware program); a key ends
+it with 0."""
 
 import os
-import tempfile
 
 import harness as h
 from harness import wine
 
 BLACK = (0, 0, 0)
+
+
+class Run:
+    """What the cases share: the Wine desktop, tiletest.exe and the headless run's tile."""
+
+    def __init__(self, build_dir):
+        self.tiletest = os.path.join(wine.windows_dir(build_dir), "pinned", "tiletest.exe")
+        self.indices, self.palettes = wine.references(build_dir, "tiletest")
+        self.desktop = wine.Desktop()
+        self.xvfb = self.desktop.xvfb
+
+    def check_tile(self, window, rect=None, what="the tile"):
+        wine.check_picture(self.xvfb, window, self.indices, self.palettes, rect, what=what)
+        if rect:
+            check_black_outside(self.xvfb, window, rect)
 
 
 def wait_for_size(xvfb, window, width, height):
@@ -27,50 +42,58 @@ def check_black_outside(xvfb, window, rect):
             h.check(inside or image.at(x, y) == BLACK, f"the letterbox is not black at {x}, {y}")
 
 
-def check_key_ends(program, xvfb, window):
-    h.press(xvfb, window, "Return")
-    code = program.wait()
-    h.check(code == 0, f"exit code {code} after a key, not 0: {program.text()[-300:]!r}")
+def with_tiletest(act):
+    """act(run, window) with tiletest showing its tile, then a key: exit code 0."""
+    def case(build_dir, run):
+        with run.desktop.in_terminal(run.tiletest) as program:
+            window = run.desktop.find_window("tiletest", program.running)
+            act(run, window)
+            h.check(program.running(), "tiletest ended before its key")
+            run.desktop.press(window, "Return")
+            code = program.wait()
+            h.check(code == 0, f"exit code {code} after a key, not 0: {program.text()[-300:]!r}")
+    return case
 
 
-def test(build_dir):
-    tiletest = os.path.join(wine.windows_dir(build_dir), "pinned", "tiletest.exe")
-    indices, palettes = wine.references(build_dir, "tiletest")
-    with wine.Prefix() as prefix, h.Xvfb() as xvfb, tempfile.TemporaryDirectory() as home, \
-            h.WindowManager(xvfb, home):
-        with prefix.in_terminal(tiletest, xvfb) as program:
-            window = wine.find_window(xvfb, "tiletest", program.running)
-            width, height = h.window_geometry(xvfb, window)[2:]
-            h.check(width % 320 == 0 and width * 3 == height * 4,
-                    f"the window opened at {width} x {height}, no whole multiple of 320 x 240")
-            wine.check_picture(xvfb, window, indices, palettes, what="the tile")
+def opens_at_whole_multiple(run, window):
+    width, height = h.window_geometry(run.xvfb, window)[2:]
+    h.check(width % 320 == 0 and width * 3 == height * 4,
+            f"the window opened at {width} x {height}, no whole multiple of 320 x 240")
+    run.check_tile(window)
 
-            h.x_tool(xvfb, "xdotool", "windowsize", str(window), "900", "500")
-            wait_for_size(xvfb, window, 900, 500)
-            wine.check_picture(xvfb, window, indices, palettes, h.fit_picture(900, 500),
-                               what="the tile in a 900 x 500 window")
-            check_black_outside(xvfb, window, h.fit_picture(900, 500))
 
-            for hotkey in ("F11", "alt+Return"):
-                h.press(xvfb, window, hotkey)
-                wait_for_size(xvfb, window, xvfb.width, xvfb.height)
-                rect = h.fit_picture(xvfb.width, xvfb.height)
-                wine.check_picture(xvfb, window, indices, palettes, rect, what=f"the tile in fullscreen by {hotkey}")
-                check_black_outside(xvfb, window, rect)
-                h.press(xvfb, window, hotkey)
-                wait_for_size(xvfb, window, 900, 500)
-                h.check(program.running(), f"{hotkey} reached the program as a key")
-            check_key_ends(program, xvfb, window)
+def resized(run, window):
+    h.x_tool(run.xvfb, "xdotool", "windowsize", str(window), "900", "500")
+    wait_for_size(run.xvfb, window, 900, 500)
+    run.check_tile(window, h.fit_picture(900, 500), "the tile in a 900 x 500 window")
 
-        prefix.set_dpi(144)
-        with prefix.in_terminal(tiletest, xvfb) as program:
-            window = wine.find_window(xvfb, "tiletest", program.running)
-            width, height = h.window_geometry(xvfb, window)[2:]
-            h.check(width % 320 == 0 and width * 3 == height * 4,
-                    f"at 144 DPI the window opened at {width} x {height}, no whole multiple of 320 x 240")
-            wine.check_picture(xvfb, window, indices, palettes, what="the tile at 144 DPI")
-            check_key_ends(program, xvfb, window)
+
+def fullscreen_by(hotkey):
+    def act(run, window):
+        run.check_tile(window)
+        before = h.window_geometry(run.xvfb, window)[2:]
+        run.desktop.press(window, hotkey)
+        wait_for_size(run.xvfb, window, run.xvfb.width, run.xvfb.height)
+        run.check_tile(window, h.fit_picture(run.xvfb.width, run.xvfb.height), f"the tile in fullscreen by {hotkey}")
+        run.desktop.press(window, hotkey)
+        wait_for_size(run.xvfb, window, *before)
+        run.check_tile(window, what=f"the tile back from fullscreen by {hotkey}")
+    return act
+
+
+def at_144_dpi(build_dir, run):
+    run.desktop.prefix.set_dpi(144)
+    with_tiletest(opens_at_whole_multiple)(build_dir, run)
+
+
+CASES = [
+    ("the window as it opens", with_tiletest(opens_at_whole_multiple)),
+    ("a 900 x 500 window", with_tiletest(resized)),
+    ("fullscreen by F11", with_tiletest(fullscreen_by("F11"))),
+    ("fullscreen by Alt+Enter", with_tiletest(fullscreen_by("alt+Return"))),
+    ("144 DPI", at_144_dpi),  # last: it changes the prefix's DPI for good
+]
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=Run)
