@@ -7,18 +7,19 @@
 
 #include "display/display.h"
 #include "platform/platform.h"
+#include "still_picture.h"
 
 namespace {
 
 void run() {
     display::set_video_mode(display::graphics_mode);
     for (int i = 0; i < 256; ++i)
-        display::set_dac_entry(std::uint8_t(i), std::uint8_t(i & 63), std::uint8_t((i * 3 + 20) & 63),
-                               std::uint8_t((i * 5 + 40) & 63));
+        display::set_dac_entry(std::uint8_t(i), still_picture::red(i), still_picture::green(i),
+                               still_picture::blue(i));
     for (int y = 0; y < display::screen_height; ++y)
         for (int x = 0; x < display::screen_width; ++x)
             display::put_pixel(display::CanvasOffset(y * display::screen_width + x),
-                               std::uint8_t(x * 7 + y * 13));
+                               still_picture::index(x, y));
     platform::read_key();
     display::set_video_mode(display::text_mode);
     platform::exit_process(0);

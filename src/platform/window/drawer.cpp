@@ -73,6 +73,13 @@ const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool openg
     return cpu_path_drawer(window, format, description, description_size);
 }
 
+namespace {
+look::Look the_look = look::Look::sharp;
+}  // namespace
+
+void set_look(look::Look look) { the_look = look; }
+look::Look current_look() { return the_look; }
+
 bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
     if (!layout.stale && drawable_width == layout.drawable_width && drawable_height == layout.drawable_height)
         return false;
@@ -86,6 +93,7 @@ bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
 void lay_out_cpu_picture(CpuPicture& cpu, const host::PictureRect& picture) {
     build_scale_axis(frame_width, picture.width, cpu.columns);
     build_scale_axis(frame_height, picture.height, cpu.rows);
+    cpu.crt_drawn = the_look == look::Look::crt && cpu.crt.lay_out(picture.width, picture.height);
 }
 
 void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::PictureRect& picture,
@@ -95,6 +103,10 @@ void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::
         return;
     }
     host::convert_frame_xrgb8888(frame.canvas, frame.registers, cpu.frame_pixels);
+    if (cpu.crt_drawn) {
+        cpu.crt.draw(cpu.frame_pixels, pixels, pitch);
+        return;
+    }
     scale_picture(cpu.frame_pixels, frame_width, cpu.columns, cpu.rows, pixels, pitch, cpu.scale_scratch);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/frame_format.h"
 #include "platform/host/picture_fit.h"
+#include "platform/look/look.h"
 #include "platform/unix/process.h"
 #include "platform/window/drawing_path.h"
 #include "platform/window/picture_scale.h"
@@ -30,7 +31,14 @@ struct Drawer {
     // covered the window, so the letterbox is put on screen again too. False when the window
     // has nothing that can be drawn on (tried again at the next frame).
     bool (*draw)(const process::Frame& frame, std::uint64_t content, bool whole);
+    // Whether it can draw the crt look (set_look); where not, it draws sharp.
+    bool (*shows_crt)();
 };
+
+// The look the drawers draw: set by the window at start (CORVISHAM_LOOK) and by its hotkey,
+// followed by an invalidate.
+void set_look(look::Look look);
+look::Look current_look();
 
 // Called once by the window when it is made (opengl_window: made with SDL_WINDOW_OPENGL, or
 // false when that failed). Chooses the drawer and writes which it is, in a few words, into
@@ -53,12 +61,15 @@ struct Layout {
 bool lay_out(Layout& layout, int drawable_width, int drawable_height);
 
 // The CPU path's picture, for the CPU and the X11 drawers: the frame looked up through the
-// DAC and scaled into the picture's rectangle in xRGB8888 (picture_scale.h).
+// DAC and scaled into the picture's rectangle in xRGB8888 (picture_scale.h), or drawn there
+// by the crt look where that is the look and the picture has room for its lines.
 struct CpuPicture {
     ScaleAxis columns;
     ScaleAxis rows;
     std::uint32_t frame_pixels[frame_width * frame_height];
     std::uint32_t scale_scratch[scale_scratch_pixels];
+    look::CrtPicture crt;
+    bool crt_drawn = false;  // the layout's look is crt, with its lines
 };
 
 // Called by a drawer when its layout changed: the scale tables for the picture's size.

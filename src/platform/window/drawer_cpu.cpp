@@ -69,9 +69,11 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     return true;
 }
 
+bool shows_crt() { return true; }
+
 }  // namespace
 
-const Drawer drawer{invalidate, draw};
+const Drawer drawer{invalidate, draw, shows_crt};
 
 void attach(SDL_Window* window) { state.window = window; }
 

@@ -84,9 +84,11 @@ bool draw(const process::Frame& frame, std::uint64_t content, bool) {
     return true;
 }
 
+bool shows_crt() { return false; }
+
 }  // namespace
 
-const Drawer drawer{invalidate, draw};
+const Drawer drawer{invalidate, draw, shows_crt};
 
 void attach(SDL_Renderer* renderer) {
     state.renderer = renderer;

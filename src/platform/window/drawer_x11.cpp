@@ -170,9 +170,12 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     return true;
 }
 
+// Not in 256 colours: the look's light needs true colour.
+bool shows_crt() { return state.kind != Kind::indexed; }
+
 }  // namespace
 
-const Drawer drawer{invalidate, draw};
+const Drawer drawer{invalidate, draw, shows_crt};
 
 bool attach(SDL_Window* window, char* why, std::size_t why_size) {
     SDL_SysWMinfo info;

@@ -42,7 +42,11 @@ struct WindowState {
     bool exposed = true;    // something covered the window: put all of it on screen again
     process::Frame on_screen;          // the offer drawn last
     std::uint64_t drawn_content = 0;   // its offer's content
+    std::int64_t title_until_ns = 0;   // the title names the look until then (0: it does not)
 };
+
+// How long the title names the look after it changed.
+constexpr std::int64_t look_title_ns = 2'000'000'000;
 
 // Never destroyed: at exit no destructor may run under a thread that still uses the state.
 WindowState& state = *new WindowState;
@@ -95,6 +99,23 @@ void set_fullscreen(bool on) {
     invalidate_picture();
 }
 
+// The look changed: the drawer draws it from the next frame, and the title says it for a while.
+void switch_look(look::Look look) {
+    set_look(look);
+    invalidate_picture();
+    char title[160];
+    std::snprintf(title, sizeof title, "%s: %s look%s", state.program_name, look::look_name(look),
+                  look == look::Look::crt && !state.drawer->shows_crt() ? " (sharp on this display)" : "");
+    SDL_SetWindowTitle(state.window, title);
+    state.title_until_ns = process::now_ns() + look_title_ns;
+}
+
+void follow_title() {
+    if (state.title_until_ns == 0 || process::now_ns() < state.title_until_ns) return;
+    SDL_SetWindowTitle(state.window, state.program_name);
+    state.title_until_ns = 0;
+}
+
 // Shows the window in graphics mode and hides it in text mode, as the newest offer says.
 void follow_mode() {
     const bool graphics = process::newest_offer().graphics;
@@ -122,6 +143,11 @@ void handle_key(const SDL_KeyboardEvent& key) {
     // Window hotkeys: taken here, never seen by the program.
     if ((alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) || sym == SDLK_F11) {
         if (!key.repeat) set_fullscreen(!state.fullscreen);
+        return;
+    }
+    if (sym == SDLK_F12) {  // sharp or crt
+        if (!key.repeat)
+            switch_look(current_look() == look::Look::crt ? look::Look::sharp : look::Look::crt);
         return;
     }
     const bool pause = sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE;
@@ -196,6 +222,7 @@ void pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
     follow_mode();
+    follow_title();
 }
 
 // The main thread: just after each retrace's end, once the program's thread has handed the
@@ -309,6 +336,9 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = host::default_window_scale(usable.w, usable.h);
     const DrawingRequest request = drawing_request(std::getenv("CORVISHAM_DRAWING"));
+    look::Look look = look::Look::sharp;  // anything but sharp or crt: sharp
+    look::look_from_name(std::getenv("CORVISHAM_LOOK"), look);
+    set_look(look);
     // An OpenGL window from the start where the GPU may be used: SDL would otherwise make the
     // window anew for its renderer.
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

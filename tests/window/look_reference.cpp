@@ -1,0 +1,48 @@
+// look-reference sharp|crt WIDTH HEIGHT: window-still's picture as the CPU path draws it at
+// that size in that look (the sharp scale, or the crt look), as a binary PPM on standard
+// output, for the tests that compare the window with it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/frame_format.h"
+#include "platform/host/frame.h"
+#include "platform/look/look.h"
+#include "platform/window/picture_scale.h"
+#include "still_picture.h"
+
+int main(int argc, char** argv) {
+    const bool crt = argc == 4 && std::strcmp(argv[1], "crt") == 0;
+    const bool sharp = argc == 4 && std::strcmp(argv[1], "sharp") == 0;
+    const int width = argc == 4 ? std::atoi(argv[2]) : 0, height = argc == 4 ? std::atoi(argv[3]) : 0;
+    static platform::look::CrtPicture look;
+    if (!(crt || sharp) || width < 1 || height < 1 || width > 8192 || height > 8192 ||
+        (crt && !look.lay_out(width, height))) {
+        std::fprintf(stderr, "usage: look-reference sharp|crt WIDTH HEIGHT (crt: a size with room for its lines)\n");
+        return 2;
+    }
+    std::vector<std::uint8_t> canvas(platform::frame_width * platform::frame_height);
+    for (int y = 0; y < platform::frame_height; ++y)
+        for (int x = 0; x < platform::frame_width; ++x)
+            canvas[std::size_t(y * platform::frame_width + x)] = still_picture::index(x, y);
+    platform::DacEntry registers[256];
+    for (int i = 0; i < 256; ++i) registers[i] = {still_picture::red(i), still_picture::green(i), still_picture::blue(i)};
+    std::vector<std::uint32_t> frame(canvas.size()), pixels(std::size_t(width) * std::size_t(height));
+    platform::host::convert_frame_xrgb8888(canvas.data(), registers, frame.data());
+    if (crt) {
+        look.draw(frame.data(), pixels.data(), width);
+    } else {
+        static platform::window::ScaleAxis columns, rows;
+        static std::uint32_t scratch[platform::window::scale_scratch_pixels];
+        platform::window::build_scale_axis(platform::frame_width, width, columns);
+        platform::window::build_scale_axis(platform::frame_height, height, rows);
+        platform::window::scale_picture(frame.data(), platform::frame_width, columns, rows, pixels.data(), width, scratch);
+    }
+    std::printf("P6\n%d %d\n255\n", width, height);
+    for (const std::uint32_t pixel : pixels) {
+        const unsigned char rgb[3] = {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)};
+        std::fwrite(rgb, 1, 3, stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
