@@ -8,7 +8,8 @@
 namespace capture {
 
 // Called by the option parser. Accepts exactly HH:MM:SS.CC with two digits each, hours 00..23,
-// minutes and seconds 00..59, hundredths 00..99, or the word "now" for the local time.
+// minutes and seconds 00..59, hundredths 00..99 (the build's rule, scripts/time-of-day.sh),
+// or the word "now" for the local time.
 // Throws UsageError naming what is wrong.
 platform::TimeOfDay parse_time_of_day(const std::string& text);
 

@@ -9,11 +9,10 @@ DOS_TIME  ?=
 CXX_DOS   ?= g++
 DOS_DIR   := src/platform/dos
 
-# The pinned time as the four numbers of a TimeOfDay.
+# The pinned time as the four numbers of a TimeOfDay, by the build's one rule (CMake's
+# HOST_TIME follows it too).
 ifneq ($(DOS_TIME),)
-  dos_time_numbers := $(shell echo '$(DOS_TIME)' | awk -F '[:.]' \
-    '/^[0-9][0-9]?:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]$$/ && $$1 < 24 && $$2 < 60 && $$3 < 60 \
-     { printf "%d,%d,%d,%d", $$1, $$2, $$3, $$4 }')
+  dos_time_numbers := $(shell sh scripts/time-of-day.sh '$(DOS_TIME)')
   ifeq ($(dos_time_numbers),)
     $(error DOS_TIME must be a time of day HH:MM:SS.CC, not '$(DOS_TIME)')
   endif

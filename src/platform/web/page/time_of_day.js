@@ -31,7 +31,8 @@ export function quoted(value, limit = 16) {
   return `"${shown}${whole ? '' : '…'}"`;
 }
 
-// ?time=HH:MM:SS.CC pins the time of day, as advert-capture's --time. Returns {time, error}:
+// ?time=HH:MM:SS.CC pins the time of day, by advert-capture's --time rule (and the build's,
+// scripts/time-of-day.sh). Returns {time, error}:
 // the pinned time or null, and a sentence for the page where the value is not a time of day.
 export function pinnedTime(search) {
   const value = new URLSearchParams(search).get('time');
