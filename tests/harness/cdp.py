@@ -174,6 +174,10 @@ class Browser:
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
+    def focus_page(self):
+        """The page holding the keyboard focus, as a visitor's tab would (headless, no page has it)."""
+        self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+
     def navigate(self, url, timeout=30):
         with self._lock:
             self._events = [e for e in self._events if e.get("method") != "Page.loadEventFired"]
@@ -201,9 +205,12 @@ class Browser:
             time.sleep(0.05)
         raise CdpError(f"timed out after {timeout} s waiting for {what or expression} (last: {last!r})")
 
-    def key(self, key, code, key_code, modifiers=0, text=None):
+    # Esc in fullscreen reaches the page: it holds the key with the Keyboard Lock API.
+    escape_leaves_fullscreen = False
+
+    def key(self, key, code, key_code, modifiers=0, text=None, seen=True):
         """One key press and release as the keyboard would give it (modifiers: 1 Alt, 2 Ctrl,
-        4 Meta, 8 Shift)."""
+        4 Meta, 8 Shift), handled by the page when this returns (seen: as harness.firefox's)."""
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
                 "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code,
                 "modifiers": modifiers}

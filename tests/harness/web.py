@@ -50,7 +50,7 @@ class Site:
 
 def open_page(browser, site, path):
     """Loads a page with the keyboard focus on it, as a visitor's tab would have it."""
-    browser.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+    browser.focus_page()
     browser.navigate(site.url(path))
     return browser.wait_for("VgaPage.status().ready", what="the program to start")
 

@@ -1,7 +1,9 @@
-"""advert's page in headless Chromium: at ?time= the show loop shows advert-capture's landscape
-(the indices and registers the page drew from, and a 1600 x 1200 screenshot in which every
-canvas pixel is an even 5 x 6 block of its exact colour); keys reach the program as the
-window's BIOS words; Esc ends the show with the closing screen, drawn and as text, equal to
+"""advert's page in a browser (headless Chromium here, Firefox in test_page_firefox): at ?time=
+the show loop shows advert-capture's landscape (the indices and registers the page drew from,
+and a 1600 x 1200 screenshot in which every canvas pixel is an even 5 x 6 block of its exact
+colour) with its palette turning; the page draws on the 2D canvas where WebGL is a software
+renderer, and with WebGL when ?drawing=webgl asks, the same pixels; keys reach the program as
+the window's BIOS words; Esc ends the show with the closing screen, drawn and as text, equal to
 advert-capture's, exit code 0 said on the page, and a link back to this landscape."""
 
 import base64
@@ -35,14 +37,29 @@ KEYS = [
 ]
 
 
-def check_show_picture(browser, still, log, show):
-    indices, registers = w.page_picture(browser)
-    h.check(indices == still.indices,
-            f"the page's canvas differs from advert-capture's at {sum(a != b for a, b in zip(indices, still.indices))} "
-            "of 64,000 pixels")
+def shown_palette(browser, log, show):
+    """The first show-loop frame whose palette the page last drew with."""
+    _, registers = w.page_picture(browser)
     frames = [f for f in show if log[f] == registers]
     h.check(frames, "the page's registers are none of the show loop's palettes")
     return frames[0]
+
+
+def check_show_picture(browser, still, log, show):
+    indices, _ = w.page_picture(browser)
+    h.check(indices == still.indices,
+            f"the page's canvas differs from advert-capture's at {sum(a != b for a, b in zip(indices, still.indices))} "
+            "of 64,000 pixels")
+    return shown_palette(browser, log, show)
+
+
+def check_palette_turning(browser, log, show):
+    """The registers the page draws from go on to other show-loop palettes, as the colours turn."""
+    seen = {shown_palette(browser, log, show)}
+    def turned():
+        seen.add(shown_palette(browser, log, show))
+        return len(seen) >= 3
+    h.wait_until(turned, timeout=10, what="the page's palette to turn through three show-loop palettes")
 
 
 def check_screenshot(browser, still, log, show):
@@ -79,6 +96,24 @@ def check_keys(browser):
         w.wait_status(browser, lambda s: not s["keyInBuffer"], "the show loop to read the key")
 
 
+# The ways of drawing the page is asked for in its address, and what it then draws with.
+DRAWINGS = [("", "2d", "software WebGL"), ("&drawing=webgl", "webgl", ""), ("&drawing=2d", "2d", "asked for")]
+
+
+def check_drawing_choice(browser, site, still, log, show):
+    """The test browsers' WebGL is a software renderer (SwiftShader, llvmpipe), so the page draws
+    on the 2D canvas unless WebGL is asked for; either way the same pixels."""
+    for query, drawing, reason in DRAWINGS:
+        w.open_page(browser, site, f"index.html?time={TIME}{query}")
+        page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
+                             f"the show loop at ?{query[1:] or 'time='}, the bar faded out")
+        h.check((page["drawing"], page["drawingReason"]) == (drawing, reason),
+                f"at ?{query[1:] or 'time='} the page draws with {page['drawing']} ({page['drawingReason']!r}; "
+                f"renderer {page['renderer']!r}), not {drawing} ({reason!r})")
+        check_show_picture(browser, still, log, show)
+        check_screenshot(browser, still, log, show)
+
+
 def test(build_dir, site, browser):
     with w.temporary_dir() as out:
         w.capture(build_dir, "--time", TIME, "--still", f"show:{out}/show.png", "--palette-log", f"{out}/log.txt",
@@ -96,8 +131,10 @@ def test(build_dir, site, browser):
     h.check(first["picture"] == [0, 0, 1600, 1200], f"the picture fills the page: {first['picture']}")
     check_show_picture(browser, still, log, show)
     check_screenshot(browser, still, log, show)
+    check_palette_turning(browser, log, show)
     check_keys(browser)
     h.check(w.status(browser)["mode"] == 0x13, "keys other than Esc ended the show")
+    check_drawing_choice(browser, site, still, log, show)
 
     browser.key("Escape", "Escape", 27)
     ended = w.wait_status(browser, lambda s: s["ended"], "the program to end after Esc")

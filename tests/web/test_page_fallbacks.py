@@ -28,7 +28,7 @@ def capture(build_dir, out):
 
 
 def start(browser, url):
-    browser.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+    browser.focus_page()
     browser.navigate(url)
     return browser.wait_for("VgaPage.status().ready", what="the program to start")
 
@@ -48,29 +48,37 @@ def check_file_url(build_dir, browser, still, log, show):
     check_screenshot(browser, still, log, show)
 
 
+def check_drawn_without_webgl(browser, site, still, log, show, closing_text):
+    """In a browser without WebGL, even when asked for, the 2D canvas draws the show's picture
+    and the closing screen."""
+    start(browser, site.url(f"index.html?time={TIME}&drawing=webgl"))
+    page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
+                         "the show loop without WebGL, the bar faded out")
+    h.check((page["drawing"], page["drawingReason"]) == ("2d", "no WebGL"),
+            f"the page draws with {page['drawing']} ({page['drawingReason']!r}), not a 2D canvas for want of WebGL")
+    check_show_picture(browser, still, log, show)
+    check_screenshot(browser, still, log, show)
+    end_show(browser)
+    screen = browser.wait_for("(s => s.pixels && s.text && s)(VgaPage.textScreen())", timeout=10,
+                              what="the closing screen to be drawn")
+    h.check(screen["text"] + "\n" == closing_text, "the closing screen's text differs")
+    shot = w.read_png(browser.screenshot_png())
+    lit = sum(1 for y in range(0, shot.height, 4) for x in range(0, shot.width, 4) if shot.at(x, y) != (0, 0, 0))
+    h.check(lit > shot.width * shot.height // 16 // 50, f"the closing screen is not on the page ({lit} lit dots)")
+
+
 def check_without_webgl(build_dir, site, still, log, show, closing_text):
     with cdp.Browser(1600, 1200, extra_args=["--disable-webgl", "--disable-3d-apis"]) as browser:
-        start(browser, site.url(f"index.html?time={TIME}"))
-        page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10 and s["barHidden"],
-                             "the show loop without WebGL, the bar faded out")
-        h.check(page["drawing"] == "2d", f"the page draws with {page['drawing']}, not a 2D canvas")
-        check_show_picture(browser, still, log, show)
-        check_screenshot(browser, still, log, show)
-        end_show(browser)
-        screen = browser.wait_for("(s => s.pixels && s.text && s)(VgaPage.textScreen())", timeout=10,
-                                  what="the closing screen to be drawn")
-        h.check(screen["text"] + "\n" == closing_text, "the closing screen's text differs")
-        shot = w.read_png(browser.screenshot_png())
-        lit = sum(1 for y in range(0, shot.height, 4) for x in range(0, shot.width, 4) if shot.at(x, y) != (0, 0, 0))
-        h.check(lit > shot.width * shot.height // 16 // 50, f"the closing screen is not on the page ({lit} lit dots)")
+        check_drawn_without_webgl(browser, site, still, log, show, closing_text)
 
 
 def check_broken_webgl(site, still, log, show):
     with cdp.Browser(1600, 1200) as browser:
         browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": BROKEN_WEBGL})
-        start(browser, site.url(f"index.html?time={TIME}"))
+        start(browser, site.url(f"index.html?time={TIME}&drawing=webgl"))
         page = w.wait_status(browser, lambda s: s["shownFrame"] >= show[0] + 10, "the show loop with WebGL broken")
-        h.check(page["drawing"] == "2d", f"with WebGL's shaders failing the page draws with {page['drawing']}")
+        h.check((page["drawing"], page["drawingReason"]) == ("2d", "WebGL failed"),
+                f"with WebGL's shaders failing the page draws with {page['drawing']} ({page['drawingReason']!r})")
         check_show_picture(browser, still, log, show)
 
 

@@ -40,7 +40,7 @@ add_custom_command(OUTPUT ${WEB_BUILD_DIR}/page_tables.js
   COMMENT "The page's key, video mode and lettering tables from the C++ ones")
 
 # The page's modules, the entry first; joined with the made ones into one classic script.
-set(PAGE_MODULES main.js bar.js keys.js picture.js text_screen.js time_of_day.js)
+set(PAGE_MODULES main.js bar.js drawing_choice.js focus.js keys.js picture.js text_screen.js time_of_day.js)
 list(TRANSFORM PAGE_MODULES PREPEND ${WEB_SOURCES_DIR}/page/)
 add_custom_command(OUTPUT ${WEB_SITE_DIR}/page.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}

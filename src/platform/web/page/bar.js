@@ -11,7 +11,8 @@ export function createBar(program) {
   const landscapeLink = document.getElementById('landscape-link');
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
-  const shown = {startedAt: performance.now(), lastPointerMove: -1e9, timeError: null, problems: []};
+  const shown = {startedAt: performance.now(), lastPointerMove: -1e9, keysBackAt: -1e9, timeError: null, problems: []};
+  const controls = [landscapeLink, againButton, fullscreenButton];
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -37,6 +38,7 @@ export function createBar(program) {
   function update(state) {
     const now = performance.now();
     const hasFocus = bar.contains(document.activeElement);
+    const keysBack = !hasFocus && now - shown.keysBackAt < 4000;
     const parts = [];
     if (state.ended) {
       parts.push(state.exitCode === 255 ? `${program} was ended by Ctrl-Break: exit code 255.`
@@ -44,8 +46,10 @@ export function createBar(program) {
     } else if (state.focusHint) {
       parts.push('Click the picture to give it the keyboard.');
     } else if (hasFocus) {
-      parts.push(`The keyboard is on these controls; click the picture, or Tab to it, to give it back to ${program}.`);
+      parts.push(`The keyboard is on these controls; ${releaseKeys}, Tab from the last one or a click on the picture ` +
+                 `gives it back to ${program}.`);
     } else {
+      if (keysBack) parts.push('The keyboard is on the picture again.');
       parts.push((program === 'advert' ? 'Esc ends the show (a tap on a touch screen), Ctrl+Pause breaks'
                                        : 'Any key (or a tap) ends tiletest, Ctrl+Pause breaks') +
                  `, ${releaseKeys} moves the keyboard to these controls.`);
@@ -56,7 +60,8 @@ export function createBar(program) {
     if (message.textContent !== text) message.textContent = text;
     againButton.hidden = !state.ended;
     const recent = now - shown.startedAt < (shown.timeError ? 10000 : 4000) || now - shown.lastPointerMove < 2500;
-    const visible = state.ended || state.focusHint || hasFocus || shown.problems.length > 0 || (recent && !document.fullscreenElement) ||
+    const visible = state.ended || state.focusHint || hasFocus || keysBack || shown.problems.length > 0 ||
+                    (recent && !document.fullscreenElement) ||
                     (document.fullscreenElement && now - shown.lastPointerMove < 2500);
     bar.classList.toggle('hidden', !visible);
   }
@@ -78,9 +83,12 @@ export function createBar(program) {
     // The keyboard focus to the first control shown (a hidden bar takes none: show it first).
     takeFocus: function () {
       bar.classList.remove('hidden');
-      const first = [landscapeLink, againButton, fullscreenButton].find(function (e) { return !e.hidden; });
-      first.focus();
+      controls.find(function (e) { return !e.hidden; }).focus();
     },
+    // The last control shown, which Tab leaves for the picture while the program runs.
+    lastControl: function () { return controls.filter(function (e) { return !e.hidden; }).pop(); },
+    // The keyboard has come back to the picture: said for a few seconds, fullscreen or not.
+    keysBack: function () { shown.keysBackAt = performance.now(); },
     text: function () { return message.textContent; },
     hidden: function () { return getComputedStyle(bar).visibility === 'hidden'; },
     link: function () { return landscapeLink.hidden ? null : landscapeLink.getAttribute('href'); },

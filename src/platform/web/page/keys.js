@@ -3,7 +3,7 @@
 
 import {usageOfCode} from './page_tables.js';
 
-// Moves the keyboard focus from the running program to the bar's controls.
+// Moves the keyboard focus from the running program to the bar's controls, and back.
 export const releaseKeys = 'Ctrl+F10';
 
 function isRelease(event) {
@@ -12,8 +12,9 @@ function isRelease(event) {
 
 // on: running() (the program takes keys now), focused() (the picture has the keyboard focus,
 // not one of the page's controls), key(usage, modifiers, letter) (the BIOS word queued, or 0),
-// ctrlBreak(), tap(), toggleFullscreen(), release().
+// ctrlBreak(), tap(), toggleFullscreen(), release() (Ctrl+F10, wherever the focus is).
 export function listenForKeys(stage, on) {
+  let releaseHeld = false;  // Ctrl+F10 taken, its F10 not yet let go of
   window.addEventListener('keydown', function (event) {
     const pause = event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel';
     // Fullscreen keys, as in the window: F11 and Alt+Enter (where the browser lets the page
@@ -23,12 +24,14 @@ export function listenForKeys(stage, on) {
       if (!event.repeat) on.toggleFullscreen();
       return;
     }
-    if (!on.running() || !on.focused()) return;
+    if (!on.running()) return;
     if (isRelease(event)) {
       event.preventDefault();
-      on.release();
+      releaseHeld = true;
+      if (!event.repeat) on.release();
       return;
     }
+    if (!on.focused()) return;
     if (event.ctrlKey && (pause || event.code === 'ScrollLock')) {
       event.preventDefault();
       if (!event.repeat) on.ctrlBreak();
@@ -42,6 +45,13 @@ export function listenForKeys(stage, on) {
                       (event.getModifierState('CapsLock') ? 8 : 0) |
                       (event.getModifierState('NumLock') ? 16 : 0);
     if (on.key(usage, modifiers, letter)) event.preventDefault();  // Space, Tab, the arrows: the program's only
+  });
+
+  // F10 let go of opens a browser's menu bar (Firefox's): not the F10 of Ctrl+F10.
+  window.addEventListener('keyup', function (event) {
+    if (event.code !== 'F10' || !releaseHeld) return;
+    releaseHeld = false;
+    event.preventDefault();
   });
 
   // A tap on a touch screen or with a pen stands for a key; a double-click switches fullscreen.

@@ -8,6 +8,8 @@ import {drawerFor, followSize, registerColours} from './picture.js';
 import {renderText, textLines, placeTextLayer, showText} from './text_screen.js';
 import {listenForKeys} from './keys.js';
 import {createBar} from './bar.js';
+import {createFocus} from './focus.js';
+import {drawingChoice} from './drawing_choice.js';
 import {pinnedTime, clockTime, formatTime, packed} from './time_of_day.js';
 import {boardName, frameBytes, graphicsMode, registerBytes, telephone, textMode, usageOfCode} from './page_tables.js';
 
@@ -15,12 +17,14 @@ const program = document.body.dataset.program;  // "advert" or "tiletest"
 const stage = document.getElementById('stage');
 const textLayer = document.getElementById('text-layer');
 const bar = createBar(program);
+const description = document.getElementById('picture-description');
 
 const state = {
   ready: false, mode: textMode, ended: false, exitCode: null, time: null, lastKeyWord: 0, keysQueued: 0,
   focusHint: false,
 };
 const pointers = {video: 0, dac: 0, cells: 0};
+const focus = createFocus(stage, bar, running);
 
 // ---- Wake-ups ---------------------------------------------------------------------------------
 // A wake-up runs from a message, not from inside a timer, so the program's next timer is
@@ -70,9 +74,12 @@ function timeOfDay() {
 }
 
 // ---- The picture ------------------------------------------------------------------------------
-const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'));
-// Where the picture lies on the canvas (device pixels): the canvas' size and the picture's rect.
-const place = {width: 1, height: 1, rect: [0, 0, 1, 1], key: ''};
+const choice = drawingChoice(location.search);
+const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'), choice);
+if (drawer && drawer.kind === '2d' && !choice.reason) choice.reason = choice.renderer ? 'WebGL failed' : 'no WebGL';
+// Where the picture lies on the canvas (device pixels): the canvas' size and the picture's rect;
+// ratio: device pixels a CSS pixel, as the canvas' two sizes give it.
+const place = {width: 1, height: 1, rect: [0, 0, 1, 1], key: '', ratio: 1};
 // What the picture was last drawn from.
 const shown = {
   indices: new Uint8Array(frameBytes), registers: new Uint8Array(registerBytes), colours: new Uint8Array(1024),
@@ -84,12 +91,14 @@ function layOut() {
   const at = Module._web_picture_rect(place.width, place.height) >> 2;
   place.rect = Array.from(Module.HEAP32.subarray(at, at + 4));
   place.key = `${place.width}x${place.height}`;
-  const ratio = devicePixelRatio || 1;
-  placeTextLayer(textLayer, place.rect.map(function (v) { return v / ratio; }));
+  const cssRect = place.rect.map(function (v) { return v / place.ratio; });
+  placeTextLayer(textLayer, cssRect);
+  focus.place(cssRect);
 }
-followSize(screen, function (width, height) {
+followSize(screen, function (width, height, cssWidth) {
   place.width = width;
   place.height = height;
+  place.ratio = width / cssWidth;
   layOut();
 });
 
@@ -144,7 +153,7 @@ function describe() {
   } else {
     text = 'tiletest: one plasma tile growing in the top left corner of a black screen.';
   }
-  if (screen.getAttribute('aria-label') !== text) screen.setAttribute('aria-label', text);
+  if (description.textContent !== text) description.textContent = text;
 }
 
 // ---- Display refreshes ------------------------------------------------------------------------
@@ -210,8 +219,7 @@ function running() { return state.ready && !state.ended; }
 
 listenForKeys(stage, {
   running,
-  // The program has the keys while the picture, or nothing in particular, has the focus.
-  focused: function () { return document.activeElement === stage || document.activeElement === document.body; },
+  focused: focus.onPicture,
   key: function (usage, modifiers, letter) {
     const word = Module._web_key(usage, modifiers, letter);
     if (word) {
@@ -233,7 +241,7 @@ listenForKeys(stage, {
   },
   toggleFullscreen: bar.toggleFullscreen,
   release: function () {
-    bar.takeFocus();
+    focus.toggle();
     bar.update(state);
   },
 });
@@ -305,6 +313,7 @@ function status() {
     time: state.time && formatTime(state.time), timeError: pinned.error,
     message: bar.text(), barHidden: bar.hidden(), link: bar.link(), focusHint: state.focusHint,
     picture: place.rect, canvas: [place.width, place.height], drawing: drawer ? drawer.kind : null,
+    renderer: choice.renderer, drawingReason: choice.reason,
   };
 }
 // The indices and the registers (6-bit, 768 bytes) the picture on screen was drawn from.

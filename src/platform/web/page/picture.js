@@ -184,47 +184,54 @@ function canvas2dDrawer(context) {
   };
 }
 
-// The canvas' drawer: WebGL, else a 2D canvas, else null (the page then says so). A canvas
-// whose WebGL would not start drawing is given up for a fresh one, which can still take a 2D
-// context. Returns {drawer, canvas}: the canvas now on the page.
-export function drawerFor(canvas) {
-  const gl = canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
-                                         premultipliedAlpha: false, preserveDrawingBuffer: false});
+// The canvas' drawer: WebGL where choice.keep(gl) takes it, else a 2D canvas, else null (the
+// page then says so). choice.webgl false asks for no WebGL at all. A canvas whose WebGL is
+// given up (not kept, or would not start drawing) is replaced by a fresh one, which can still
+// take a 2D context. Returns {drawer, canvas}: the canvas now on the page.
+export function drawerFor(canvas, choice) {
+  const gl = choice.webgl && canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
+                                                        premultipliedAlpha: false, preserveDrawingBuffer: false});
   if (gl) {
     try {
-      return {drawer: webglDrawer(gl), canvas};
+      if (choice.keep(gl)) return {drawer: webglDrawer(gl), canvas};
     } catch (e) {
       console.warn(`WebGL could not start drawing (${e.message}); drawing on a 2D canvas`);
-      const fresh = canvas.cloneNode(false);
-      canvas.replaceWith(fresh);
-      canvas = fresh;
     }
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    const fresh = canvas.cloneNode(false);
+    canvas.replaceWith(fresh);
+    canvas = fresh;
   }
   const context = canvas.getContext('2d', {alpha: false});
   return {drawer: context ? canvas2dDrawer(context) : null, canvas};
 }
 
-// Calls resized(width, height) with the canvas' size in device pixels, now and at each change,
-// after making the canvas' drawing buffer that size.
+// Calls resized(width, height, cssWidth, cssHeight) with the canvas' size in device pixels and
+// in CSS pixels, now and at each change, after making the canvas' drawing buffer that size.
+// The device size is the browser's device-pixel box where that agrees with devicePixelRatio;
+// some device emulations report that box in CSS pixels, and then the ratio decides.
 export function followSize(canvas, resized) {
-  function resizeTo(width, height) {
-    width = Math.max(1, Math.round(width));
-    height = Math.max(1, Math.round(height));
+  function resizeTo(cssWidth, cssHeight, box) {
+    let width = Math.round(cssWidth * devicePixelRatio), height = Math.round(cssHeight * devicePixelRatio);
+    if (box && Math.abs(box.inlineSize - width) <= 1 && Math.abs(box.blockSize - height) <= 1) {
+      width = box.inlineSize;
+      height = box.blockSize;
+    }
+    width = Math.max(1, width);
+    height = Math.max(1, height);
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== height) canvas.height = height;
-    resized(width, height);
+    resized(width, height, Math.max(cssWidth, 1e-3), Math.max(cssHeight, 1e-3));
   }
   if (window.ResizeObserver) {
     new ResizeObserver(function (entries) {
       const entry = entries[entries.length - 1];
       const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (box) resizeTo(box.inlineSize, box.blockSize);
-      else resizeTo(entry.contentRect.width * devicePixelRatio, entry.contentRect.height * devicePixelRatio);
+      resizeTo(entry.contentRect.width, entry.contentRect.height, box);
     }).observe(canvas, {box: 'device-pixel-content-box'});
   } else {
-    window.addEventListener('resize', function () {
-      resizeTo(canvas.clientWidth * devicePixelRatio, canvas.clientHeight * devicePixelRatio);
-    });
+    window.addEventListener('resize', function () { resizeTo(canvas.clientWidth, canvas.clientHeight, null); });
   }
-  resizeTo(canvas.clientWidth * devicePixelRatio, canvas.clientHeight * devicePixelRatio);
+  resizeTo(canvas.clientWidth, canvas.clientHeight, null);
 }

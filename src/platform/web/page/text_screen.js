@@ -52,7 +52,6 @@ export function placeTextLayer(layer, rect) {
   const [x, y, width, height] = rect;
   layer.style.left = `${x}px`;
   layer.style.top = `${y}px`;
-  layer.style.width = `${width}px`;
   layer.style.height = `${height}px`;
   layer.style.fontSize = `${height / 25}px`;
   layer.style.lineHeight = `${height / 25}px`;
@@ -66,6 +65,9 @@ export function placeTextLayer(layer, rect) {
   document.body.appendChild(probe);
   const natural = probe.getBoundingClientRect().width || 1;
   probe.remove();
+  // The layer as wide as its 80 characters, then scaled to the picture's width: set to the
+  // picture's width itself, its overflow would cut the lines before they are scaled.
+  layer.style.width = `${natural}px`;
   layer.style.transform = `scaleX(${width / natural})`;
 }
 
