@@ -6,7 +6,8 @@
 #   install-deps.sh windows  what cross-building the Windows programs and running them under
 #                            Wine needs (`make windows`)
 #   install-deps.sh test     all of that, and everything the tests, tools and benchmarks need
-#                            (default)
+#                            (default), with the npm packages the page's tests load into it
+#                            (tests/web/npm, pinned by its package-lock.json)
 set -euo pipefail
 
 group=${1:-test}
@@ -34,6 +35,7 @@ test_packages=(
   desktop-file-utils appstream         # the desktop entry's and AppStream metadata's validators
   emscripten nodejs node-acorn         # the web page: the programs in WebAssembly, its script joined
   chromium                             # the web page's tests, in headless Chromium
+  firefox-esr python3-websocket        # and in Firefox, over WebDriver BiDi
   git diffoscope-minimal               # make release (git archive); release-check's report of a difference
   clang libfuzzer-14-dev               # make fuzz: the fuzz targets under libFuzzer,
   libclang-rt-14-dev                   # with clang's fuzzer and sanitizer runtimes
@@ -64,8 +66,13 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm: Debian's package, unless a node that brings its own is installed (and conflicts with it).
+if [ "$group" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
+install_missing() {
+[ ${#missing[@]} -eq 0 ] && return 0
 echo "install-deps: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -82,3 +89,16 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+}
+install_missing
+
+# The page's tests' npm packages, into tests/web/npm/node_modules as its lock file pins them:
+# installed here, never fetched while the tests run. Done again when the lock file changes.
+if [ "$group" = test ]; then
+  npm_dir=$(cd "$(dirname "$0")/.." && pwd)/tests/web/npm
+  if ! cmp -s "$npm_dir/package-lock.json" "$npm_dir/node_modules/.installed-from-lock.json"; then
+    echo "install-deps: installing the npm packages of $npm_dir"
+    npm ci --prefix "$npm_dir" --no-audit --no-fund --ignore-scripts --loglevel=error
+    cp "$npm_dir/package-lock.json" "$npm_dir/node_modules/.installed-from-lock.json"
+  fi
+fi
