@@ -174,16 +174,41 @@ BROWSERS = [
 ]
 
 
-def test(build_dir):
-    with w.Site(build_dir) as site:
-        for browser_name, open_browser in BROWSERS:
-            with open_browser() as browser:
-                for case_name, case in CASES:
-                    try:
-                        case(browser, site)
-                    except (h.TestFailure, cdp.CdpError) as failure:
-                        raise h.TestFailure(f"{browser_name}, {case_name}: {failure}") from None
+class Browsers:
+    """Each browser opened at its first case and kept for its next ones."""
+
+    def __init__(self):
+        self.open = {}
+
+    def get(self, name, start):
+        if name not in self.open:
+            for other in list(self.open):  # one browser at a time
+                self.open.pop(other).close()
+            self.open[name] = start()
+        return self.open[name]
+
+    def close(self):
+        for browser in self.open.values():
+            browser.close()
+
+
+def main():
+    browsers = Browsers()
+    site = {}
+
+    def row(browser_name, start_browser, case):
+        def run(build_dir, served):
+            case(browsers.get(browser_name, start_browser), served)
+        return run
+    try:
+        h.run_cases([(f"{browser_name}: {case_name}", row(browser_name, start_browser, case))
+                     for browser_name, start_browser in BROWSERS for case_name, case in CASES],
+                    prepare=lambda build_dir: site.setdefault("site", w.Site(build_dir)))
+    finally:
+        browsers.close()
+        if "site" in site:
+            site["site"].close()
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    main()
