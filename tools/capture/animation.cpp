@@ -16,8 +16,13 @@ PixelMap nearest_pixel_map(PictureSize size) {
 }
 
 void screen_as_rgb(const PixelMap& map, std::uint8_t* rgb) {
+    screen_as_rgb(map, platform::video_memory, platform::dac_registers, rgb);
+}
+
+void screen_as_rgb(const PixelMap& map, const std::uint8_t* canvas, const platform::DacEntry* registers,
+                   std::uint8_t* rgb) {
     platform::Rgb8 colours[256];
-    platform::widen_registers(platform::dac_registers, colours);
+    platform::widen_registers(registers, colours);
     const std::size_t row_bytes = map.columns.size() * 3;
     int built_from = -1;
     const std::uint8_t* built = nullptr;
@@ -25,7 +30,7 @@ void screen_as_rgb(const PixelMap& map, std::uint8_t* rgb) {
         if (source_row == built_from) {
             std::copy(built, built + row_bytes, rgb);
         } else {
-            const std::uint8_t* source = platform::video_memory + std::size_t(source_row) * platform::frame_width;
+            const std::uint8_t* source = canvas + std::size_t(source_row) * platform::frame_width;
             std::uint8_t* out = rgb;
             for (const int column : map.columns) {
                 const platform::Rgb8 colour = colours[source[column]];

@@ -9,6 +9,7 @@
 
 #include "options.h"
 #include "outputs.h"
+#include "platform/platform.h"
 
 namespace capture {
 
@@ -24,6 +25,9 @@ PixelMap nearest_pixel_map(PictureSize size);
 // Called by the writers at a retrace: the screen as it stands, enlarged, as packed RGB (three
 // bytes a pixel, row after row) into rgb, which must hold width * height * 3 bytes.
 void screen_as_rgb(const PixelMap& map, std::uint8_t* rgb);
+// The same from a copy of the screen: 64,000 canvas bytes and the 256 registers.
+void screen_as_rgb(const PixelMap& map, const std::uint8_t* canvas, const platform::DacEntry* registers,
+                   std::uint8_t* rgb);
 
 // Frames of a range taken in groups of step, each group shown by its last frame, so that an
 // animation always ends on its own last frame (advert's final black with the pause). A last

@@ -17,7 +17,11 @@ std::unique_ptr<CrtScreen> CrtScreen::make(int width, int height) {
 }
 
 void CrtScreen::screen_as_rgb(std::uint8_t* rgb) {
-    platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers, frame_.data());
+    screen_as_rgb(platform::video_memory, platform::dac_registers, rgb);
+}
+
+void CrtScreen::screen_as_rgb(const std::uint8_t* canvas, const platform::DacEntry* registers, std::uint8_t* rgb) {
+    platform::host::convert_frame_xrgb8888(canvas, registers, frame_.data());
     look_.draw(frame_.data(), pixels_.data(), look_.width());
     for (const std::uint32_t pixel : pixels_) {
         *rgb++ = std::uint8_t(pixel >> 16);

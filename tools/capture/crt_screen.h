@@ -19,6 +19,8 @@ public:
     // drawn in the crt look as packed RGB (three bytes a pixel, row after row) into rgb,
     // which holds width * height * 3 bytes.
     void screen_as_rgb(std::uint8_t* rgb);
+    // The same from a copy of the screen: 64,000 canvas bytes and the 256 registers.
+    void screen_as_rgb(const std::uint8_t* canvas, const platform::DacEntry* registers, std::uint8_t* rgb);
 
 private:
     platform::look::CrtPicture look_;
