@@ -2,7 +2,7 @@
 # Removes what `make install` put in place (`make uninstall`): the files CMake listed in the
 # build folder's install_manifest.txt, under DESTDIR when one is set, then the folders that
 # packaging/install.sh recorded as made by the install (install_folders.txt beside it), and
-# this package's own folders under share/, each once it is empty. A folder that was there
+# this package's own folders under share/ and lib/, each once it is empty. A folder that was there
 # before the install stays.
 set -euo pipefail
 manifest="${1:?usage: uninstall.sh BUILD_DIR/install_manifest.txt}"
@@ -18,7 +18,8 @@ while IFS= read -r file || [ -n "$file" ]; do  # the list has no line break afte
     echo "removed $destdir$file"
   fi
   dir="$(dirname "$file")"
-  while [[ "$dir" == */share/corvisham-advert || "$dir" == */share/corvisham-advert/* ]]; do
+  while [[ "$dir" == */share/corvisham-advert || "$dir" == */share/corvisham-advert/* ||
+           "$dir" == */lib/corvisham-advert || "$dir" == */lib/*/corvisham-advert ]]; do
     rmdir -- "$destdir$dir" 2>/dev/null || break
     dir="$(dirname "$dir")"
   done

@@ -34,6 +34,8 @@ def test(build_dir):
     contents = subprocess.run(["dpkg-deb", "--contents", deb], stdout=subprocess.PIPE, check=True)
     paths = [line.split()[5] for line in contents.stdout.decode().splitlines()]
     missing = [p for p in EXPECTED if p not in paths]
+    if not any(p.startswith("./usr/lib/") and p.endswith("/corvisham-advert/advert-capture-video.so") for p in paths):
+        missing.append("./usr/lib/.../corvisham-advert/advert-capture-video.so")
     h.check(not missing, f"not in the package: {missing}")
     depends = subprocess.run(["dpkg-deb", "--field", deb, "Depends"], stdout=subprocess.PIPE,
                              check=True).stdout.decode()

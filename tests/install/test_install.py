@@ -62,6 +62,8 @@ def check_layout(root, build_dir):
     usr = os.path.join(root, PREFIX.lstrip("/"))
     files = installed_files(usr)
     missing = [f for f in EXPECTED + built_elsewhere(build_dir) if f not in files]
+    h.check(any(f.startswith("lib") and f.endswith("/corvisham-advert/advert-capture-video.so") for f in files),
+            f"advert-capture's video module is not installed: {files}")
     h.check(not missing, f"not installed: {missing}; installed: {files}")
     for program in ("advert", "tiletest", "advert-capture"):
         h.check(os.access(os.path.join(usr, "bin", program), os.X_OK), f"bin/{program} is not executable")
@@ -79,6 +81,11 @@ def check_capture(usr, work):
     still = os.path.join(work, "show.png")
     run([capture, "--time", "07:15:00.42", "--still", f"show:{still}"])
     h.check(png_size(still) == (320, 200), f"the installed capture wrote a {png_size(still)} still")
+    # A video loads the video module from where it was installed.
+    video = os.path.join(work, "start.mkv")
+    run([capture, "--video-from", "1", "--video-to", "3", "--video-scale", "1", "--video", video])
+    with open(video, "rb") as f:
+        h.check(f.read(4) == b"\x1a\x45\xdf\xa3", "the installed capture's video is not Matroska")
 
 
 def desktop_command(usr):

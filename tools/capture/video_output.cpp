@@ -501,6 +501,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> make_video_output(const VideoRequest& request) { return std::make_unique<VideoOutput>(request); }
-
 }  // namespace capture
+
+// The module's entry (video_module_entry); the caller owns the output.
+extern "C" __attribute__((visibility("default"))) capture::Output* advert_capture_make_video_output(
+    const capture::VideoRequest& request) {
+    return new capture::VideoOutput(request);
+}
