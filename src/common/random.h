@@ -20,4 +20,11 @@ inline std::uint16_t random_below(std::uint16_t n) {
     return std::uint16_t((std::uint64_t(random_seed) * n) >> 32);
 }
 
+// The same step on a copy of the generator's state that a caller keeps in a register through
+// a run of draws, and stores back to random_seed when it is done.
+inline std::uint16_t random_below(std::uint32_t& seed, std::uint16_t n) {
+    seed = seed * 0x08088405u + 1u;
+    return std::uint16_t((std::uint64_t(seed) * n) >> 32);
+}
+
 }  // namespace common

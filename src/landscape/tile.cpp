@@ -9,27 +9,90 @@ namespace {
 using display::get_pixel;
 using display::put_pixel;
 
-// One edge: its corner values p and q, averaged with the pixel beyond the midpoint when
-// that pixel is not 0. Two corners of 255 plus an edge bias of 1 wrap to 0 in the byte.
-std::uint8_t edge_value(std::uint8_t p, std::uint8_t q, CanvasOffset outside,
-                        const TileRule& rule) {
+constexpr unsigned one_row = display::screen_width;
+
+// The guard: true for a square of side 2 or more. The sums are taken modulo 65,536 before
+// they are compared.
+bool splits(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br) {
+    return CanvasOffset(tr + one_row) < br && CanvasOffset(tl + one_row) < bl && CanvasOffset(tl + 1) < tr;
+}
+
+// The rule's constants, small enough to travel in one register.
+struct Constants {
+    std::uint16_t edge_bias;
+    std::uint16_t draw_span;  // 2 * jitter + 1
+    std::uint8_t jitter;
+    std::uint8_t centre_floor;
+};
+
+// One edge: its corner values p and q, averaged with the pixel beyond the midpoint when that
+// pixel is not 0. Two corners of 255 plus an edge bias of 1 wrap to 0 in the byte.
+inline std::uint8_t edge_value(std::uint8_t p, std::uint8_t q, CanvasOffset outside, unsigned edge_bias,
+                               std::uint32_t& seed) {
     const std::uint8_t n = get_pixel(outside);
-    const int spread = p > q ? p - q : q - p;
-    std::uint8_t v = std::uint8_t(min_byte(p, q) + common::random_below(std::uint16_t(spread)) +
-                                  rule.edge_bias);
+    const unsigned spread = p > q ? unsigned(p - q) : unsigned(q - p);
+    std::uint8_t v = std::uint8_t(min_byte(p, q) + common::random_below(seed, std::uint16_t(spread)) + edge_bias);
     if (n != 0) v = std::uint8_t((v + n) / 2);
     return v;
 }
 
-}  // namespace
+// The centre value: the average of the edge values moved by a draw, drawn again while it lies
+// outside centre_floor..255, which one unsigned comparison tells.
+inline std::uint8_t centre_value(std::uint8_t t, std::uint8_t bo, std::uint8_t r, std::uint8_t l, Constants rule,
+                                 std::uint32_t& seed) {
+    const int avg = ((l + r) / 2 + (bo + t) / 2) / 2;
+    const int least = rule.centre_floor, jitter = rule.jitter;
+    int m = avg + common::random_below(seed, rule.draw_span) - jitter;
+    while (unsigned(m - least) > unsigned(255 - least)) [[unlikely]]
+        m = avg + common::random_below(seed, rule.draw_span) - jitter;
+    return std::uint8_t(m);
+}
 
-void subdivide_tile(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br,
-                    const TileRule& rule) {
-    // The sums are taken modulo 65,536 before they are compared.
-    constexpr unsigned one_row = display::screen_width;
-    if (!(CanvasOffset(tr + one_row) < br && CanvasOffset(tl + one_row) < bl && CanvasOffset(tl + 1) < tr))
-        return;
+// A square of side 2 or more whose offsets do not wrap, from its top-left corner: every point
+// is a fixed step from it, and its quarters split while their side is 2 or more, which is the
+// guard for such squares. The generator's state comes in and goes back out as a value, so
+// that it stays in a register through the recursion, and the squares of side 1 cost no call.
+std::uint32_t split_square(CanvasOffset tl, unsigned side, Constants rule, std::uint32_t seed) {
+    const unsigned half = side / 2;
+    const CanvasOffset tr = CanvasOffset(tl + side);
+    const CanvasOffset left = CanvasOffset(tl + one_row * half);
+    const CanvasOffset bl = CanvasOffset(tl + one_row * side);
+    const CanvasOffset top = CanvasOffset(tl + half);
+    const CanvasOffset centre = CanvasOffset(left + half);
+    const CanvasOffset right = CanvasOffset(left + side);
+    const CanvasOffset bottom = CanvasOffset(bl + half);
+    const CanvasOffset br = CanvasOffset(bl + side);
 
+    const std::uint8_t a = get_pixel(tl);
+    const std::uint8_t c = get_pixel(bl);
+    const std::uint8_t b = get_pixel(tr);
+    const std::uint8_t d = get_pixel(br);
+
+    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
+    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
+    const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
+    const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
+    const std::uint8_t m = centre_value(t, bo, r, l, rule, seed);
+
+    put_pixel(top, t);
+    put_pixel(bottom, bo);
+    put_pixel(right, r);
+    put_pixel(left, l);
+    put_pixel(centre, m);
+
+    if (half >= 2) {
+        seed = split_square(tl, half, rule, seed);
+        seed = split_square(top, half, rule, seed);
+        seed = split_square(left, half, rule, seed);
+        seed = split_square(centre, half, rule, seed);
+    }
+    return seed;
+}
+
+// Any other four corners that pass the guard (the programs never give such), each quarter
+// split where it passes the guard too.
+std::uint32_t split(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br, Constants rule,
+                    std::uint32_t seed) {
     const CanvasOffset top = CanvasOffset(tl + CanvasOffset(tr - tl) / 2);
     const CanvasOffset bottom = CanvasOffset(bl + CanvasOffset(br - bl) / 2);
     const CanvasOffset right = CanvasOffset(tr + CanvasOffset(br - tr) / 2);
@@ -42,28 +105,37 @@ void subdivide_tile(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOff
     const std::uint8_t d = get_pixel(br);
 
     // Above a square on row 0 the offset wraps into the hidden tail, which reads 0.
-    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule);
-    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule);
-    const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule);
-    const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule);
-
-    const int avg = ((l + r) / 2 + (bo + t) / 2) / 2;
-    const int jitter = rule.jitter;
-    int m;
-    do {
-        m = avg + common::random_below(std::uint16_t(2 * jitter + 1)) - jitter;
-    } while (m < rule.centre_floor || m > 255);
+    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
+    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
+    const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
+    const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
+    const std::uint8_t m = centre_value(t, bo, r, l, rule, seed);
 
     put_pixel(top, t);
     put_pixel(bottom, bo);
     put_pixel(right, r);
     put_pixel(left, l);
-    put_pixel(centre, std::uint8_t(m));
+    put_pixel(centre, m);
 
-    subdivide_tile(tl, top, left, centre, rule);
-    subdivide_tile(top, tr, centre, right, rule);
-    subdivide_tile(left, centre, bl, bottom, rule);
-    subdivide_tile(centre, right, bottom, br, rule);
+    if (splits(tl, top, left, centre)) seed = split(tl, top, left, centre, rule, seed);
+    if (splits(top, tr, centre, right)) seed = split(top, tr, centre, right, rule, seed);
+    if (splits(left, centre, bl, bottom)) seed = split(left, centre, bl, bottom, rule, seed);
+    if (splits(centre, right, bottom, br)) seed = split(centre, right, bottom, br, rule, seed);
+    return seed;
+}
+
+}  // namespace
+
+void subdivide_tile(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br,
+                    const TileRule& rule) {
+    if (!splits(tl, tr, bl, br)) return;
+    const Constants constants{rule.edge_bias, std::uint16_t(2u * rule.jitter + 1u), rule.jitter, rule.centre_floor};
+    // The squares the programs grow: side a power of two, no corner's offset past 65,535.
+    const unsigned side = CanvasOffset(tr - tl);
+    const bool square = (side & (side - 1)) == 0 && side <= tile_side && tl + (one_row + 1) * side <= 0xFFFFu &&
+                        bl == tl + one_row * side && br == bl + side;
+    common::random_seed = square ? split_square(tl, side, constants, common::random_seed)
+                                 : split(tl, tr, bl, br, constants, common::random_seed);
 }
 
 }  // namespace landscape

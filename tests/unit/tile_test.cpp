@@ -129,6 +129,35 @@ TEST_F(Tile, WholeTileStaysInsideItsSquareAndLeavesItsCorners) {
     }
 }
 
+// The programs' squares take a quicker path than other calls that pass the guard
+// (rectangles, sides that are not a power of two). Both must make the same draws and
+// writes as the plain recursion the algorithm states: these canvases and final generator
+// states are what that recursion gave, over a canvas of scattered values.
+TEST_F(Tile, EveryShapeMakesTheDrawsAndWritesOfThePlainRecursion) {
+    struct Case {
+        const char* name;
+        display::CanvasOffset tl, tr, bl, br;
+        bool test_rule;
+        std::uint32_t canvas_hash, seed_after;
+    };
+    const Case cases[] = {
+        {"rectangle 4 x 2", 1000, 1004, 1640, 1644, false, 0xC3BA0F28u, 0xE5A26FD1u},
+        {"square of side 6", 2000, 2006, 3920, 3926, false, 0x2AA98E82u, 0x4DC2CDC5u},
+        {"rectangle 16 x 8, test rule", 5000, 5016, 7560, 7576, true, 0x92B7E75Eu, 0xA2F54DFDu},
+        {"tile near the canvas end", 43000, 43064, 63480, 63544, false, 0x4CAB6AF3u, 0xB5C656BDu},
+    };
+    for (const Case& c : cases) {
+        for (unsigned i = 0; i < 65536; ++i)
+            platform::video_memory[i] = std::uint8_t(i * 7 % 5 == 0 ? 0 : i * 31 + 3);
+        common::random_seed = 0x5EED1234u;
+        subdivide_tile(c.tl, c.tr, c.bl, c.br, c.test_rule ? landscape::test_rule(1) : landscape::intro_rule);
+        std::uint32_t hash = 2166136261u;  // FNV-1a over the whole canvas
+        for (unsigned i = 0; i < 65536; ++i) hash = (hash ^ platform::video_memory[i]) * 16777619u;
+        EXPECT_EQ(hash, c.canvas_hash) << c.name;
+        EXPECT_EQ(common::random_seed, c.seed_after) << c.name;
+    }
+}
+
 TEST(MinByte, IsTheSmallerOfTwo) {
     EXPECT_EQ(landscape::min_byte(3, 9), 3);
     EXPECT_EQ(landscape::min_byte(9, 3), 3);
