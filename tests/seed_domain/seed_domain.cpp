@@ -51,6 +51,29 @@ constexpr unsigned least_draws = 48 + 12 * 6825;
 constexpr unsigned at(unsigned x, unsigned y) { return y * 320 + x; }
 bool in_landscape(unsigned offset) { return offset < 64000 && offset % 320 < 260 && offset / 320 < 195; }
 
+// The checks compare whole buffers, and only where they differ look for the first byte that
+// does, so that a build's checks cost little beside the build.
+const Canvas zeros{};
+
+// The first offset in from..to (exclusive) where a and b differ, or -1.
+long first_difference(const std::uint8_t* a, const std::uint8_t* b, unsigned from = 0, unsigned to = 65536) {
+    if (std::memcmp(a + from, b + from, to - from) == 0) return -1;
+    for (unsigned offset = from; offset < to; ++offset)
+        if (a[offset] != b[offset]) return long(offset);
+    return -1;
+}
+
+// The first non-zero byte outside the landscape (right of column 259, below row 194, the
+// hidden tail), or -1.
+long first_outside_landscape(const std::uint8_t* canvas) {
+    bool clear = std::memcmp(canvas + at(0, 195), zeros, 65536 - at(0, 195)) == 0;
+    for (unsigned y = 0; clear && y < 195; ++y) clear = std::memcmp(canvas + at(260, y), zeros, 60) == 0;
+    if (clear) return -1;
+    for (unsigned offset = 0; offset < 65536; ++offset)
+        if (!in_landscape(offset) && canvas[offset] != 0) return long(offset);
+    return -1;
+}
+
 platform::TimeOfDay time_of_day(std::uint32_t index) {
     return {std::uint8_t(index / 360000), std::uint8_t(index / 6000 % 60), std::uint8_t(index / 100 % 60),
             std::uint8_t(index % 100)};
@@ -79,10 +102,18 @@ std::uint64_t picture_hash(const std::uint8_t* picture) {
     return hash ^ (hash >> 31);
 }
 
-// Drawn once on an empty canvas: where the logo and the strips put which bytes.
+// Drawn once on an empty canvas: where the logo and the strips put which bytes, and the
+// offsets of those bytes.
 struct Overlays {
     Canvas logo{}, strips{};
+    std::vector<unsigned> logo_at, strips_at;
 };
+
+// canvas with the overlay's bytes laid over it, as expected.
+void lay_over(const Canvas& canvas, const Canvas& overlay, const std::vector<unsigned>& at_offsets, Canvas& expected) {
+    std::memcpy(expected, canvas, sizeof(Canvas));
+    for (const unsigned offset : at_offsets) expected[offset] = overlay[offset];
+}
 
 void draw_overlays(Overlays& overlays) {
     platform::headless::reset();
@@ -94,6 +125,10 @@ void draw_overlays(Overlays& overlays) {
     lettering::draw_left_strip();
     lettering::draw_right_strip();
     std::memcpy(overlays.strips, video_memory, sizeof(Canvas));
+    for (unsigned offset = 0; offset < 65536; ++offset) {
+        if (overlays.logo[offset]) overlays.logo_at.push_back(offset);
+        if (overlays.strips[offset]) overlays.strips_at.push_back(offset);
+    }
 }
 
 struct Failure {
@@ -104,7 +139,7 @@ struct Failure {
 // Builds the picture of one time of day step by step, checking each step; returns the
 // first broken invariant (what == nullptr when none) and leaves the picture in video_memory.
 Failure build_and_check(std::uint32_t index, const Overlays& overlays, std::uint32_t& draws) {
-    static Canvas seeded, before, after_logo;
+    static Canvas seeded, before, after_logo, want;
     platform::headless::Options options;
     options.time = time_of_day(index);
     platform::headless::reset(options);
@@ -112,8 +147,8 @@ Failure build_and_check(std::uint32_t index, const Overlays& overlays, std::uint
     display::set_video_mode(display::graphics_mode);
     display::load_ramp_palette(display::MiddleRamp::green);
     palette::capture_and_blank_palette();
-    for (unsigned offset = 0; offset < 65536; ++offset)
-        if (video_memory[offset] != 0) return {"the mode switch left a byte non-zero", offset};
+    if (const long offset = first_difference(video_memory, zeros); offset >= 0)
+        return {"the mode switch left a byte non-zero", unsigned(offset)};
 
     std::uint32_t seed = common::random_seed;
     landscape::seed_tile_corners();
@@ -126,21 +161,21 @@ Failure build_and_check(std::uint32_t index, const Overlays& overlays, std::uint
         if (!s.source && seeded[s.point] < 2) return {"a fresh seed below 2", s.point};
     }
     if (common::random_seed != seed) return {"seeding made other than 48 draws", 0};
-    for (unsigned offset = 0; offset < 65536; ++offset)
-        if (seeded[offset] != expected[offset]) return {"seeding wrote other than its 48 draws", offset};
+    if (const long offset = first_difference(seeded, expected); offset >= 0)
+        return {"seeding wrote other than its 48 draws", unsigned(offset)};
 
     landscape::grow_tiles();
     draws = 48 + test_support::draws_between(seed, common::random_seed);
     if (draws < least_draws) return {"growth made fewer than 81,900 draws", 0};
-    for (unsigned offset = 0; offset < 65536; ++offset)
-        if (!in_landscape(offset) && video_memory[offset] != 0) return {"growth wrote outside the landscape", offset};
+    if (const long offset = first_outside_landscape(video_memory); offset >= 0)
+        return {"growth wrote outside the landscape", unsigned(offset)};
     for (const test_support::Seeding& s : test_support::seedings)
         if (video_memory[s.point] != seeded[s.point]) return {"growth changed a seeded corner", s.point};
 
     const unsigned outer_corners[] = {at(0, 0), at(259, 0), at(0, 194), at(259, 194)};
     const auto outside_or_corners = [&](const char* what_outside, const char* what_corner) -> Failure {
-        for (unsigned offset = 0; offset < 65536; ++offset)
-            if (!in_landscape(offset) && video_memory[offset] != 0) return {what_outside, offset};
+        if (const long offset = first_outside_landscape(video_memory); offset >= 0)
+            return {what_outside, unsigned(offset)};
         for (unsigned corner : outer_corners)
             if (video_memory[corner] != seeded[corner]) return {what_corner, corner};
         return {nullptr, 0};
@@ -158,25 +193,26 @@ Failure build_and_check(std::uint32_t index, const Overlays& overlays, std::uint
 
     std::memcpy(before, video_memory, sizeof before);
     lettering::draw_block_logo();
-    for (unsigned offset = 0; offset < 65536; ++offset)
-        if (video_memory[offset] != (overlays.logo[offset] ? overlays.logo[offset] : before[offset]))
-            return {"the logo differs from the logo drawn alone", offset};
+    lay_over(before, overlays.logo, overlays.logo_at, want);
+    if (const long offset = first_difference(video_memory, want); offset >= 0)
+        return {"the logo differs from the logo drawn alone", unsigned(offset)};
 
     std::memcpy(after_logo, video_memory, sizeof after_logo);
     landscape::recentre_picture();
-    for (unsigned offset = 0; offset < 65536; ++offset) {
-        const unsigned x = offset % 320, y = offset / 320;
-        const bool moved = offset < 64000 && y >= 2 && y < 195 && x >= 30 && x < 290;
-        const std::uint8_t want = moved ? after_logo[at(x - 30, y)] : y >= 195 ? after_logo[offset] : 0;
-        if (video_memory[offset] != want) return {"recentring is not the picture moved 30 columns right", offset};
-    }
+    // Rows 2..194 moved 30 columns right with black either side, rows 0 and 1 black, the
+    // rows below (and the hidden tail) as they were.
+    std::memset(want, 0, at(0, 195));
+    for (unsigned y = 2; y < 195; ++y) std::memcpy(want + at(30, y), after_logo + at(0, y), 260);
+    std::memcpy(want + at(0, 195), after_logo + at(0, 195), 65536 - at(0, 195));
+    if (const long offset = first_difference(video_memory, want); offset >= 0)
+        return {"recentring is not the picture moved 30 columns right", unsigned(offset)};
 
     std::memcpy(before, video_memory, sizeof before);
     lettering::draw_left_strip();
     lettering::draw_right_strip();
-    for (unsigned offset = 0; offset < 65536; ++offset)
-        if (video_memory[offset] != (overlays.strips[offset] ? overlays.strips[offset] : before[offset]))
-            return {"the strips differ from the strips drawn alone", offset};
+    lay_over(before, overlays.strips, overlays.strips_at, want);
+    if (const long offset = first_difference(video_memory, want); offset >= 0)
+        return {"the strips differ from the strips drawn alone", unsigned(offset)};
     return {nullptr, 0};
 }
 
