@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/look/look.h"
+#include "platform/platform.h"
 
 namespace capture {
 
