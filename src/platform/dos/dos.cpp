@@ -1,15 +1,17 @@
 // The DOS backend: the whole platform seam on the PC's own BIOS, DOS and VGA ports.
 //
 // Video modes through int 10h; the canvas and the DAC through video_access.h; the retrace on
-// bit 3 of port 0x3DA; keys through int 16h, the CPU halted while it waits; the text console
-// through int 10h, in the colours of the cell under the cursor at start-up; the time of day
-// through int 21h AH=2Ch; the delay on the timer chip; the exit code through int 21h AH=4Ch.
+// bit 3 of port 0x3DA, held to the VGA's frame rate on the timer chip (retrace.h); keys
+// through int 16h, the CPU halted while it waits; the text console through int 10h, in the
+// colours of the cell under the cursor at start-up; the time of day through int 21h AH=2Ch;
+// the delay on the timer chip; the exit code through int 21h AH=4Ch.
 // Ctrl-Break is recorded by the int 1Bh hook (and the int 09h pre-handler) in start.S; int
 // 23h is made harmless; every vector taken is given back before the program exits.
 #include <cstdint>
 
 #include "platform/dos/access/video_access.h"
 #include "platform/dos/delay.h"
+#include "platform/dos/retrace.h"
 #include "platform/dos/ticks.h"
 #include "platform/pc/machine_rules.h"
 #include "platform/platform.h"
@@ -264,25 +266,31 @@ struct Dos {
     static void wait_for_key() { halt(); }
 };
 
-// ---- Timer chip ---------------------------------------------------------------------------
+// ---- Timer chip and retrace ---------------------------------------------------------------
 
-// Channel 0's count, latched, and the BIOS tick count, for wait_milliseconds.
+// Channel 0's status and count, latched together by the read-back command, and the BIOS tick
+// count, for wait_milliseconds; and the retrace bit, for wait_retrace_end.
 struct PcTimer {
-    static std::uint16_t timer_count() {
+    static dos::TimerReading read_timer() {
+        std::uint8_t status;
         std::uint16_t count;
         asm volatile(
             "pushfl; cli\n\t"
-            "movb $0x00, %%al; outb %%al, $0x43\n\t"  // latch channel 0
+            "movb $0xC2, %%al; outb %%al, $0x43\n\t"  // read back channel 0: status and count
+            "inb $0x40, %%al; movb %%al, %b1\n\t"
             "inb $0x40, %%al; movb %%al, %%ah\n\t"
             "inb $0x40, %%al; xchgb %%al, %%ah\n\t"
             "popfl"
-            : "=a"(count)
+            : "=a"(count), "=q"(status)
             :
             : "cc");
-        return count;
+        return {status, count};
     }
     static std::uint32_t bios_tick_count() { return dos::bios_tick_count(); }
+    static bool in_retrace() { return read_port(0x3DA) & 0x08; }
 };
+
+dos::RetraceWatch retrace_watch;
 
 }  // namespace
 
@@ -298,27 +306,9 @@ void set_video_mode(std::uint8_t mode) {
     if (mode == graphics_mode) fill_video_bytes(frame_bytes, 0, 65536 - frame_bytes);
 }
 
-// A VGA ends a retrace every 14 ms. Should the status bit stop changing (a display that is no
-// VGA, a lost signal), the wait gives up at the second change of the BIOS tick count, after
-// 55 to 110 ms, so that the program goes on and Esc and Ctrl-Break still reach it. The tick
-// count's low byte changes at every tick, midnight's wrap to 0 too.
 void wait_retrace_end() {
-    constexpr std::uint16_t input_status = 0x3DA;
-    constexpr std::uint8_t in_retrace = 0x08;
-    std::uint8_t tick = std::uint8_t(bios_tick_count());
-    std::uint8_t ticks_left = 2;
-    bool retrace_seen = false;
-    for (;;) {
-        if (read_port(input_status) & in_retrace)
-            retrace_seen = true;
-        else if (retrace_seen)
-            return;
-        const auto now = std::uint8_t(bios_tick_count());
-        if (now != tick) {
-            tick = now;
-            if (--ticks_left == 0) return;
-        }
-    }
+    PcTimer pc;
+    dos::wait_retrace_end(pc, retrace_watch);
 }
 
 bool key_available() { return state.key_bytes.owed() || bios_key_waiting(); }
