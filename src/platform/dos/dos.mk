@@ -2,7 +2,8 @@
 # with the distribution's own g++ (-m16: real-mode code for a 386), as and ld.
 #   make -f src/platform/dos/dos.mk [DOS_BUILD=build/dos] [DOS_TIME=HH:MM:SS.CC] [TARGET]
 # DOS_TIME pins the time of day that seeds the picture, for reproducible runs. TARGET: all
-# (the two programs, the default), bench (ADVBENCH.COM in DOS_BUILD/bench), test-helpers.
+# (the two programs, the default), bench (ADVBENCH.COM in DOS_BUILD/bench), test-helpers (the
+# tests' helper programs and QEMU's loader).
 
 DOS_BUILD ?= build/dos
 DOS_TIME  ?=
@@ -68,10 +69,11 @@ bench:
 bench_sources := $(filter-out src/advert/main.cpp,$(advert_sources)) bench/dos/advbench.cpp
 $(DOS_BUILD)/ADVBENCH.elf: $(call objects,$(bench_sources))
 
-# The tests' own small helpers, run in DOSBox before and after the programs.
+# The tests' own small helpers, run in DOSBox before and after the programs, and the loader
+# that boots a program in QEMU (a test machine: never part of a release).
 .PHONY: test-helpers
 test-helpers: $(DOS_BUILD)/PUTKEYS.COM $(DOS_BUILD)/SNAPSHOT.COM $(DOS_BUILD)/HOLD.COM \
-  $(DOS_BUILD)/SQUEEZE.COM $(DOS_BUILD)/PAINT.COM $(DOS_BUILD)/FAKEVGA.COM
+  $(DOS_BUILD)/SQUEEZE.COM $(DOS_BUILD)/PAINT.COM $(DOS_BUILD)/FAKEVGA.COM $(DOS_BUILD)/LOADER.BIN
 
 $(DOS_BUILD)/obj/tests/dos/%.o: tests/dos/%.S
 	@mkdir -p $(@D)
@@ -83,6 +85,13 @@ $(DOS_BUILD)/HOLD.elf: $(DOS_BUILD)/obj/tests/dos/hold.o
 $(DOS_BUILD)/SQUEEZE.elf: $(DOS_BUILD)/obj/tests/dos/squeeze.o
 $(DOS_BUILD)/PAINT.elf: $(DOS_BUILD)/obj/tests/dos/paint.o
 $(DOS_BUILD)/FAKEVGA.elf: $(DOS_BUILD)/obj/tests/dos/fakevga.o
+
+# The loader: a boot sector and the sectors after it, from offset 0.
+$(DOS_BUILD)/LOADER.BIN: $(DOS_BUILD)/obj/tests/dos/loader.o
+	ld -m elf_i386 -nostdlib -Ttext=0 -e _start -z noexecstack --fatal-warnings \
+	  -o $(DOS_BUILD)/LOADER.elf $<
+	objcopy -O binary -j .text $(DOS_BUILD)/LOADER.elf $@.part
+	mv $@.part $@
 
 $(DOS_BUILD)/%.COM: $(DOS_BUILD)/%.elf
 	objcopy -O binary -j .text -j .rodata -j .data $< $@.part

@@ -1,0 +1,149 @@
+"""ADVERT.COM in QEMU, on a real BIOS (SeaBIOS) and VGA BIOS (SeaVGABIOS), booted by the test
+loader: on the standard and the Cirrus VGA with the retrace's real timing, its show-loop
+picture equals advert-capture's still through a palette of the headless show loop, and the
+palette turns 35 +- 2 times a second across screendumps over 3 s; Esc ends it with 0, the
+closing screen's cells as the headless run leaves them, after a pause of 200 +- 30 ms before
+the closing screen; Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as
+a real one, end it with 255 in graphics mode. On a VGA whose retrace bit flips at every read
+(QEMU's default) the palette still turns 35 +- 3 times a second and Esc ends it in about 3 s.
+Every time is taken on the guest's timer chip, under QEMU's instruction-counted clock. Each
+run gives back the vectors it took."""
+
+import os
+import subprocess
+import tempfile
+
+import harness as h
+from harness import dosbox as d
+from harness import qemu as q
+
+PAUSE_S = 0.200       # the delay before the closing screen
+ESC_TO_EXIT_S = 2.94  # the fade-out's 191 frames, the pause, one frame more
+
+
+def references(build_dir):
+    with tempfile.TemporaryDirectory() as work:
+        still, _ = d.capture_still(build_dir, work, "advert", "show")
+        code, closing = d.headless_screen(build_dir, work, "advert", d.ESC)
+        h.check(code == 0, f"the headless run ended with {code}")
+        log = os.path.join(work, "palette.log")
+        subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
+                        "--time", d.DOS_TIME, "--palette-log", log], check=True,
+                       stdout=subprocess.DEVNULL)
+        frames = h.palette_log(log)
+        show = h.show_loop_frames(log)
+    # Each distinct show-loop palette, as the registers of the colours the still uses, and
+    # the turn of the rotation it is.
+    used = sorted(set(still))
+    turns = {}
+    for frame in show:
+        registers = frames[frame]
+        key = tuple(tuple(registers[3 * i:3 * i + 3]) for i in used)
+        turns.setdefault(key, len(turns))
+    h.check(len(turns) > 200, f"only {len(turns)} distinct show-loop palettes in the log")
+    return {"still": still, "used": used, "turns": turns, "closing": closing}
+
+
+def dos_dir(build_dir):
+    return os.path.join(build_dir, "dos-pinned")
+
+
+def show_loop_turn(machine, refs):
+    """(tick count, turn of the rotation) once a screendump shows the show loop's picture."""
+    last = {}
+
+    def look():
+        ticks, pixels = machine.stopped_look()
+        if pixels is None:
+            last["what"] = "not in mode 0x13"
+            return None
+        try:
+            shown = q.registers_shown(pixels, refs["still"], "the show loop in QEMU")
+        except h.TestFailure as failure:
+            last["what"] = str(failure)
+            return None
+        turn = refs["turns"].get(tuple(shown[i] for i in refs["used"]))
+        if turn is None:
+            last["what"] = "the picture through a palette of no show-loop frame"
+            return None
+        return ticks, turn
+
+    try:
+        return h.wait_until(look, timeout=120, interval=0.1, what="the show loop in QEMU")
+    except h.TestFailure:
+        raise h.TestFailure(f"no screendump showed the show loop; the last: {last.get('what')}")
+
+
+def check_pace(machine, refs, low, high):
+    """The palette's turns a second over 3 s of the guest's clock, from screendumps one after
+    the other: each step between two is far less than a cycle of the rotation, so that their
+    sum counts every turn even when the loop runs much too fast. Each tick count is read with
+    the machine stopped, 55 ms at most before its dump."""
+    first_ticks, turn = show_loop_turn(machine, refs)
+    ticks, turns = first_ticks, 0
+    cycle = len(refs["turns"])
+    while (ticks - first_ticks) * q.TICK_SECONDS < 3:
+        ticks, next_turn = show_loop_turn(machine, refs)
+        turns += (next_turn - turn) % cycle
+        turn = next_turn
+    seconds = (ticks - first_ticks) * q.TICK_SECONDS
+    rate = turns / seconds
+    print(f"  {turns} turns in {seconds:.3f} s: {rate:.2f} a second", flush=True)
+    h.check(low <= rate <= high, f"the palette turned {turns} times in {seconds:.2f} s of the "
+                                 f"guest's time, {rate:.1f} a second, not {low} to {high}")
+
+
+def esc_run(vga, precise):
+    def case(build_dir, refs):
+        with q.Machine(dos_dir(build_dir), "advert", vga, precise, watch="platform::delay") as m:
+            check_pace(m, refs, 33, 37) if precise else check_pace(m, refs, 32, 38)
+            m.keys("esc")
+            screen = m.wait_for_exit(timeout=120)
+            h.check(screen.code == 0, f"exit code {screen.code} after Esc, not 0")
+            d.compare_screens(screen, refs["closing"], "the screen after Esc")
+            q.check_vectors_restored(screen, "after Esc")
+            esc = m.events("key 011b")
+            h.check(esc, "the loader saw no Esc read")
+            lasted = screen.exit_time.seconds - esc[-1].seconds
+            print(f"  Esc to the exit: {lasted:.3f} s", flush=True)
+            h.check(abs(lasted - ESC_TO_EXIT_S) < 0.25,
+                    f"Esc to the exit took {lasted:.3f} s of the guest's time, not about "
+                    f"{ESC_TO_EXIT_S} s")
+            delay, text_mode = m.events("watch"), m.events("set mode 03")
+            h.check(delay and text_mode, f"the loader saw no delay ({delay}) or no return to "
+                                         f"text mode ({text_mode})")
+            pause = text_mode[-1].seconds - delay[0].seconds
+            print(f"  the pause before the closing screen: {pause * 1000:.1f} ms", flush=True)
+            h.check(abs(pause - PAUSE_S) <= 0.030,
+                    f"the pause before the closing screen lasted {pause * 1000:.1f} ms of the "
+                    f"guest's time, not {PAUSE_S * 1000:.0f} +- 30 ms")
+    return case
+
+
+def break_run(vga, keys, throttle):
+    def case(build_dir, refs):
+        with q.Machine(dos_dir(build_dir), "advert", vga, True, throttle=throttle) as m:
+            show_loop_turn(m, refs)
+            m.keys(*keys)
+            screen = m.wait_for_exit(timeout=120)
+            what = "+".join(keys)
+            h.check(screen.code == 255, f"exit code {screen.code} after {what}, not 255")
+            h.check(screen.mode == 0x13, f"video mode {screen.mode:#x} after {what}, not the "
+                                         "graphics mode it was in")
+            q.check_vectors_restored(screen, f"after {what}")
+    return case
+
+
+CASES = [
+    ("std-precise-esc", esc_run("std", True)),
+    ("cirrus-precise-esc", esc_run("cirrus", True)),
+    ("std-lying-esc", esc_run("std", False)),
+    ("std-ctrl-scroll-lock", break_run("std", ("ctrl", "scroll_lock"), False)),
+    ("cirrus-ctrl-scroll-lock", break_run("cirrus", ("ctrl", "scroll_lock"), False)),
+    ("std-ctrl-pause-throttled", break_run("std", ("ctrl", "pause"), True)),
+    ("cirrus-ctrl-pause-throttled", break_run("cirrus", ("ctrl", "pause"), True)),
+]
+
+
+if __name__ == "__main__":
+    h.run_cases(CASES, prepare=references)

@@ -1,0 +1,82 @@
+"""TILETEST.COM in QEMU on SeaBIOS and SeaVGABIOS, booted by the test loader, on the standard
+and the Cirrus VGA: its tile equals advert-capture's still byte for byte through the still's
+own registers; a key ends it with 0 in text mode, the screen as the headless run leaves it;
+Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as a real one, end it
+with 255 in graphics mode; each way the vectors it took are given back."""
+
+import os
+import tempfile
+
+import harness as h
+from harness import dosbox as d
+from harness import qemu as q
+
+
+def references(build_dir):
+    with tempfile.TemporaryDirectory() as work:
+        tile, registers = d.capture_still(build_dir, work, "tiletest", "show")
+        code, screen = d.headless_screen(build_dir, work, "tiletest", d.ENTER)
+        h.check(code == 0, f"the headless run ended with {code}")
+    return {"tile": tile, "registers": registers, "screen": screen}
+
+
+def wait_for_tile(machine, refs):
+    last = {}
+
+    def look():
+        _, pixels = machine.stopped_look()
+        if pixels is None:
+            last["what"] = "not in mode 0x13"
+            return False
+        try:
+            shown = q.registers_shown(pixels, refs["tile"], "the tile in QEMU")
+        except h.TestFailure as failure:
+            last["what"] = str(failure)
+            return False
+        wrong = [i for i in shown if shown[i] != refs["registers"][i]]
+        last["what"] = f"registers {wrong[:5]} differ from the headless ones"
+        return not wrong
+
+    try:
+        h.wait_until(look, timeout=120, interval=0.1, what="the tile in QEMU")
+    except h.TestFailure:
+        raise h.TestFailure(f"no screendump showed the tile; the last: {last.get('what')}")
+
+
+def key_run(vga):
+    def case(build_dir, refs):
+        with q.Machine(os.path.join(build_dir, "dos-pinned"), "tiletest", vga) as m:
+            wait_for_tile(m, refs)
+            m.keys("x")
+            screen = m.wait_for_exit(timeout=120)
+            h.check(screen.code == 0, f"exit code {screen.code} after a key, not 0")
+            d.compare_screens(screen, refs["screen"], "the screen after a key")
+            q.check_vectors_restored(screen, "after a key")
+    return case
+
+
+def break_run(vga, keys, throttle):
+    def case(build_dir, refs):
+        with q.Machine(os.path.join(build_dir, "dos-pinned"), "tiletest", vga,
+                       throttle=throttle) as m:
+            wait_for_tile(m, refs)
+            m.keys(*keys)
+            screen = m.wait_for_exit(timeout=120)
+            what = "+".join(keys)
+            h.check(screen.code == 255, f"exit code {screen.code} after {what}, not 255")
+            h.check(screen.mode == 0x13, f"video mode {screen.mode:#x} after {what}, not the "
+                                         "graphics mode it was in")
+            q.check_vectors_restored(screen, f"after {what}")
+    return case
+
+
+CASES = [
+    ("std-key", key_run("std")),
+    ("cirrus-key", key_run("cirrus")),
+    ("std-ctrl-scroll-lock", break_run("std", ("ctrl", "scroll_lock"), False)),
+    ("cirrus-ctrl-pause-throttled", break_run("cirrus", ("ctrl", "pause"), True)),
+]
+
+
+if __name__ == "__main__":
+    h.run_cases(CASES, prepare=references)
