@@ -29,7 +29,7 @@ CONFIGURE_FULL = cmake -S . -B $(BUILD) -DPython3_EXECUTABLE=$(PYTHON) -DWARNING
 
 .PHONY: all deps deps-run deps-install deps-dos deps-windows windows build run-programs build-programs capture run tiletest test check sanitize thread-sanitize \
         bench docs-pictures install uninstall deb release release-check clean web web-serve dos dos-run \
-        dos-tiletest dos-bench
+        dos-tiletest dos-qemu dos-qemu-tiletest dos-bench
 
 all: build
 
@@ -91,6 +91,18 @@ dos-run: dos
 
 dos-tiletest: dos
 	dosbox -conf src/platform/dos/dosbox.conf $(DOS_BUILD)/TILETEST.COM
+
+# The same in QEMU's window on SeaBIOS and SeaVGABIOS, booted by the tests' loader (QEMU_VGA:
+# std, QEMU's default VGA, or cirrus).
+QEMU_VGA ?= std
+
+dos-qemu: dos
+	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) loader
+	PYTHONPATH=tests $(PYTHON) -m harness.qemu $(DOS_BUILD) ADVERT $(QEMU_VGA)
+
+dos-qemu-tiletest: dos
+	$(MAKE) -f src/platform/dos/dos.mk DOS_BUILD=$(DOS_BUILD) loader
+	PYTHONPATH=tests $(PYTHON) -m harness.qemu $(DOS_BUILD) TILETEST $(QEMU_VGA)
 
 # The picture build's time in DOSBox at fixed CPU speeds and at max (docs/performance.md).
 dos-bench: deps

@@ -7,7 +7,11 @@ types keys, reads its memory and takes screendumps.
 
 Timing runs use QEMU's virtual clock driven by the instruction count (-icount): the guest's
 timer chip, real-time clock and VGA retrace all run on it, so that every time measured in the
-guest is the same however busy the host is. Python standard library only."""
+guest is the same however busy the host is.
+
+Run as `python3 -m harness.qemu DOS_DIR PROGRAM [VGA]` (tests/ on PYTHONPATH), it shows the
+program in QEMU's window in real time, as `make dos-qemu` does, the loader's report in the
+terminal. Python standard library only."""
 
 import json
 import os
@@ -344,3 +348,20 @@ def registers_shown(pixels, still, what):
                                 f"({i % 320}, {i // 320}): index {index} shows {tuple(colour)} "
                                 f"there and {tuple(seen)} elsewhere")
     return {index: six_bit(colour, what) for index, colour in shown.items()}
+
+
+def show_in_window(dos_dir, program, vga="std"):
+    """PROGRAM.COM in QEMU's own window, in real time; returns when the window is closed."""
+    with tempfile.TemporaryDirectory(prefix="qemu-") as folder:
+        image = os.path.join(folder, "floppy.img")
+        floppy_image(dos_dir, program, image)
+        return subprocess.run([QEMU, "-nodefaults", "-m", "16", "-name", program.upper(),
+                               "-vga", vga, "-drive", f"file={image},format=raw,if=floppy",
+                               "-boot", "a", "-debugcon", "stdio"]).returncode
+
+
+if __name__ == "__main__":
+    import sys
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: python3 -m harness.qemu DOS_DIR PROGRAM [std|cirrus]")
+    sys.exit(show_in_window(*sys.argv[1:]))

@@ -3,7 +3,7 @@
 #   make -f src/platform/dos/dos.mk [DOS_BUILD=build/dos] [DOS_TIME=HH:MM:SS.CC] [TARGET]
 # DOS_TIME pins the time of day that seeds the picture, for reproducible runs. TARGET: all
 # (the two programs, the default), bench (ADVBENCH.COM in DOS_BUILD/bench), test-helpers (the
-# tests' helper programs and QEMU's loader).
+# tests' helper programs and QEMU's loader), loader (the loader alone, for make dos-qemu).
 
 DOS_BUILD ?= build/dos
 DOS_TIME  ?=
@@ -87,6 +87,9 @@ $(DOS_BUILD)/PAINT.elf: $(DOS_BUILD)/obj/tests/dos/paint.o
 $(DOS_BUILD)/FAKEVGA.elf: $(DOS_BUILD)/obj/tests/dos/fakevga.o
 
 # The loader: a boot sector and the sectors after it, from offset 0.
+.PHONY: loader
+loader: $(DOS_BUILD)/LOADER.BIN
+
 $(DOS_BUILD)/LOADER.BIN: $(DOS_BUILD)/obj/tests/dos/loader.o
 	ld -m elf_i386 -nostdlib -Ttext=0 -e _start -z noexecstack --fatal-warnings \
 	  -o $(DOS_BUILD)/LOADER.elf $<
