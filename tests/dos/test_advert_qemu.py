@@ -71,7 +71,8 @@ def show_loop_turn(machine, refs):
     try:
         return h.wait_until(look, timeout=120, interval=0.1, what="the show loop in QEMU")
     except h.TestFailure:
-        raise h.TestFailure(f"no screendump showed the show loop; the last: {last.get('what')}")
+        raise h.TestFailure(f"no screendump showed the show loop; the last: {last.get('what')}; "
+                            f"{machine.said()}")
 
 
 def check_pace(machine, refs, low, high):

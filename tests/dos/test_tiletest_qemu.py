@@ -40,7 +40,8 @@ def wait_for_tile(machine, refs):
     try:
         h.wait_until(look, timeout=120, interval=0.1, what="the tile in QEMU")
     except h.TestFailure:
-        raise h.TestFailure(f"no screendump showed the tile; the last: {last.get('what')}")
+        raise h.TestFailure(f"no screendump showed the tile; the last: {last.get('what')}; "
+                            f"{machine.said()}")
 
 
 def key_run(vga):

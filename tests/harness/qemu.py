@@ -266,14 +266,20 @@ class Machine:
                 found.append(Time(line[len(kind) + 4:].split()))
         return found
 
+    def said(self):
+        """The loader's last lines and QEMU's own, for a failure's message."""
+        return f"the loader said {self.lines()[-4:]}, QEMU said {self.log_tail()!r}"
+
     def wait_for_line(self, prefix, timeout=h.TIMEOUT):
         def seen():
             if not self.running():
                 raise h.TestFailure(f"QEMU ended before the loader said {prefix!r}: "
                                     f"{self.log_tail()}")
             return any(line.startswith(prefix) for line in self.lines())
-        h.wait_until(seen, timeout=timeout, interval=0.05,
-                     what=f"the loader to say {prefix!r} (it said: {self.lines()[-3:]})")
+        try:
+            h.wait_until(seen, timeout=timeout, interval=0.05, what=f"the loader to say {prefix!r}")
+        except h.TestFailure as failure:
+            raise h.TestFailure(f"{failure}; {self.said()}")
 
     def wait_for_exit(self, timeout=h.TIMEOUT):
         """The loader's report once the program has ended."""
