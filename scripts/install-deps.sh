@@ -16,6 +16,7 @@ group=${1:-test}
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev               # the window and keyboard; X errors as ways out
+  libxext-dev                          # the screensaver's MIT-SHM images
 )
 install_packages=(
   libpng-dev libgif-dev                # the capture tool's pictures, and the icons made with it

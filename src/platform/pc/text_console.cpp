@@ -84,4 +84,7 @@ void put_line_break() {
 // The BIOS clears text mode 3 with light gray on black; the console's own colours stay.
 void mode_set_text() { text_console::fill(0x07); }
 
+// No terminal here echoes a ^C.
+void note_interrupt() {}
+
 }  // namespace platform::console

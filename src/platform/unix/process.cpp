@@ -40,6 +40,8 @@ struct ProcessState {
     const Video* video = nullptr;
     std::int64_t origin_ns = 0;  // monotonic time of the end of retrace 0
     void (*wait_observer)(std::int64_t frame, std::int64_t lateness_ns) = nullptr;
+    bool signals_end = false;  // end_on_signals was called: each signal ends with its code
+    SignalExits signal_exits{};
 
     // From the program's thread to the main thread.
     Handover handover;
@@ -107,7 +109,10 @@ void shorten_timer_slack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
     for (;;) {
         int number = 0;
         if (sigwait(&signals, &number) != 0) continue;
-        if (number == SIGINT) {
+        if (state.signals_end) {
+            const SignalExits& exits = state.signal_exits;
+            end_process(number == SIGINT ? exits.interrupt : number == SIGTERM ? exits.terminate : exits.hang_up);
+        } else if (number == SIGINT) {
             console::note_interrupt();
             pc::push_ctrl_break();
             notify_input();
@@ -193,6 +198,11 @@ void end_process(int code) {
 
 void observe_waits(void (*observer)(std::int64_t frame, std::int64_t lateness_ns)) {
     state.wait_observer = observer;
+}
+
+void end_on_signals(const SignalExits& exits) {
+    state.signal_exits = exits;
+    state.signals_end = true;
 }
 
 }  // namespace process

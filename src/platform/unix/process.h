@@ -104,9 +104,21 @@ void notify_input();
 // destructor runs.
 [[noreturn]] void end_process(int code);
 
-// Called by the pacing report before run_program (the programs set none): observer is
-// called on the program's thread as each wait_retrace_end returns, with the retrace waited
-// for and how late it returned.
+// Called before run_program by the pacing report and the screensaver (the programs set
+// none): observer is called on the program's thread as each wait_retrace_end returns, with
+// the retrace waited for and how late it returned.
 void observe_waits(void (*observer)(std::int64_t frame, std::int64_t lateness_ns));
+
+// The exit code each signal ends the process with at once, for end_on_signals.
+struct SignalExits {
+    int interrupt;   // SIGINT
+    int terminate;   // SIGTERM
+    int hang_up;     // SIGHUP
+};
+
+// Called before run_program by a host program that is ended by signals, as a screensaver is
+// by its daemon (the programs set none: there SIGINT is Ctrl-Break, and SIGTERM and SIGHUP
+// end the process with 255). Each of the three then ends the process at once with its code.
+void end_on_signals(const SignalExits& exits);
 
 }  // namespace platform::process

@@ -6,9 +6,12 @@
 set(HOST_TIME "" CACHE STRING "Pin the host programs' time of day (HH:MM:SS.CC); empty: the clock")
 set(VIDEOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# ${name}_time holds the time of day alone, for the screensaver, which has a video of its own.
 function(add_video_library name pinned_time)
-  add_library(${name} OBJECT ${VIDEOS_DIR}/video_choice.cpp ${VIDEOS_DIR}/../unix/time_of_day.cpp)
-  target_link_libraries(${name} PUBLIC platform_window platform_terminal_video)
+  add_library(${name}_time STATIC ${VIDEOS_DIR}/../unix/time_of_day.cpp)
+  target_link_libraries(${name}_time PUBLIC platform_pc)
+  add_library(${name} OBJECT ${VIDEOS_DIR}/video_choice.cpp)
+  target_link_libraries(${name} PUBLIC ${name}_time platform_window platform_terminal_video)
   if(pinned_time)
     # The build's one rule for a time of day, which the DOS makefile follows too.
     execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/time-of-day.sh "${pinned_time}"
@@ -16,7 +19,7 @@ function(add_video_library name pinned_time)
     if(refused)
       message(FATAL_ERROR "HOST_TIME must be a time of day HH:MM:SS.CC, not '${pinned_time}'")
     endif()
-    target_compile_definitions(${name} PRIVATE "HOST_TIME_OF_DAY=${numbers}")
+    target_compile_definitions(${name}_time PRIVATE "HOST_TIME_OF_DAY=${numbers}")
   endif()
 endfunction()
 

@@ -1,14 +1,14 @@
-// The drawer's choice between the GPU and the CPU, the picture's layout for both, and the
-// CPU path's picture for the CPU drawers.
+// The drawer's choice between the GPU and the CPU (the picture's layout for both and the CPU
+// path's picture are in cpu_picture.cpp).
 #include "platform/window/drawer.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/frame.h"
-#include "platform/window/pacing_hooks.h"
+#include "platform/window/drawer_x11.h"
 
 namespace platform::window {
 
@@ -16,6 +16,25 @@ namespace {
 
 constexpr const char* cpu_path = "CPU: converted and scaled into the window's surface";
 constexpr const char* x11_path = "CPU: converted and scaled, put on screen through Xlib";
+
+// The SDL window the Xlib drawer draws into, for its size.
+SDL_Window* xlib_window = nullptr;
+
+void xlib_window_size(int& width, int& height) { SDL_GetWindowSize(xlib_window, &width, &height); }
+
+// The Xlib drawer on the SDL window's X window, as the window has always used it: XPutImage
+// alone, and every frame put whole.
+bool attach_xlib_drawer(SDL_Window* window, char* why, std::size_t why_size) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::snprintf(why, why_size, "the display's pixel format is one SDL cannot draw into");
+        return false;
+    }
+    xlib_window = window;
+    const x11_drawer::Target target{info.info.x11.display, info.info.x11.window, xlib_window_size, false, false};
+    return x11_drawer::attach(target, why, why_size);
+}
 
 // The CPU path, described by the words in format (one %s: cpu_path or x11_path). Where SDL
 // has no window surface for the window's pixel format (30-bit deep colour, 8-bit
@@ -30,7 +49,7 @@ const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* desc
         cpu_drawer::attach(window);
         return &cpu_drawer::drawer;
     }
-    if (!x11_drawer::attach(window, description, description_size)) return nullptr;
+    if (!attach_xlib_drawer(window, description, description_size)) return nullptr;
     std::snprintf(description, description_size, format, x11_path);
     return &x11_drawer::drawer;
 }
@@ -71,43 +90,6 @@ const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool openg
     char format[140];
     std::snprintf(format, sizeof format, "%%s (SDL's renderer: %s%s)", name, renderer ? ", a software rasteriser" : "");
     return cpu_path_drawer(window, format, description, description_size);
-}
-
-namespace {
-look::Look the_look = look::Look::sharp;
-}  // namespace
-
-void set_look(look::Look look) { the_look = look; }
-look::Look current_look() { return the_look; }
-
-bool lay_out(Layout& layout, int drawable_width, int drawable_height) {
-    if (!layout.stale && drawable_width == layout.drawable_width && drawable_height == layout.drawable_height)
-        return false;
-    layout.drawable_width = drawable_width;
-    layout.drawable_height = drawable_height;
-    layout.picture = host::fit_picture(drawable_width, drawable_height);
-    layout.stale = false;
-    return true;
-}
-
-void lay_out_cpu_picture(CpuPicture& cpu, const host::PictureRect& picture) {
-    build_scale_axis(frame_width, picture.width, cpu.columns);
-    build_scale_axis(frame_height, picture.height, cpu.rows);
-    cpu.crt_drawn = the_look == look::Look::crt && cpu.crt.lay_out(picture.width, picture.height);
-}
-
-void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::PictureRect& picture,
-                      std::uint32_t* pixels, int pitch) {
-    if (pacing_hooks::hooks.fill_picture) {
-        pacing_hooks::hooks.fill_picture(frame, pixels, pitch, picture.width, picture.height);
-        return;
-    }
-    host::convert_frame_xrgb8888(frame.canvas, frame.registers, cpu.frame_pixels);
-    if (cpu.crt_drawn) {
-        cpu.crt.draw(cpu.frame_pixels, pixels, pitch);
-        return;
-    }
-    scale_picture(cpu.frame_pixels, frame_width, cpu.columns, cpu.rows, pixels, pitch, cpu.scale_scratch);
 }
 
 }  // namespace platform::window

@@ -5,7 +5,8 @@
 // implementations: drawer_cpu.cpp converts and scales into the window's surface,
 // drawer_gpu.cpp draws through SDL's renderer; drawer.cpp chooses one (drawing_path.h's
 // rules) and lays the picture out for all. Where SDL has no window surface for the X visual
-// (30-bit, 8-bit pseudo-colour), drawer_x11.cpp does the CPU path's work through Xlib.
+// (30-bit, 8-bit pseudo-colour), drawer_x11.cpp does the CPU path's work through Xlib; it
+// takes an X display and window, not SDL's, so the screensaver's video draws with it too.
 #pragma once
 
 #include <cstddef>
@@ -86,9 +87,7 @@ extern const Drawer drawer;
 void attach(SDL_Window* window);
 }  // namespace cpu_drawer
 namespace x11_drawer {
-extern const Drawer drawer;
-// False, with the reason in why, when the window's visual cannot show the picture.
-bool attach(SDL_Window* window, char* why, std::size_t why_size);
+extern const Drawer drawer;  // attached through drawer_x11.h, which takes an X window
 }  // namespace x11_drawer
 namespace gpu_drawer {
 extern const Drawer drawer;

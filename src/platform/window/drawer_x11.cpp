@@ -1,17 +1,22 @@
 // The X11 drawer: the CPU path on an X visual SDL has no window surface for (30-bit deep
-// colour, 8-bit pseudo-colour), put on screen through Xlib.
+// colour, 8-bit pseudo-colour), put on screen through Xlib; and the screensaver's drawer on
+// every visual it may be given. No SDL: it draws into any X window (drawer_x11.h).
 //
-// 30-bit (and any true-colour visual of 32 bits a pixel): each frame converted and scaled as
-// on the CPU path, then each pixel put into the visual's own layout through three tables of
-// the 256 levels (10-bit channels widened by repeating the level's bits). 8-bit
+// True colour of 32, 24 or 16 bits a pixel (30, 24, 16 and 15-bit depths): each frame
+// converted and scaled as on the CPU path, then each pixel put into the visual's own layout
+// through three tables of the 256 levels (10-bit channels widened by repeating the level's
+// bits, 5 and 6-bit ones cut to their top bits). 8-bit
 // pseudo-colour: the window gets a colour map of its own whose 256 entries are the DAC's
 // registers, as the VGA's DAC is, and the canvas is scaled by nearest sampling in palette
 // indices; the letterbox is index 0, as the VGA's border is. Other visuals cannot show the
 // picture: attach says why.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
+#include "platform/window/drawer_x11.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <bit>
 #include <cstdio>
@@ -19,7 +24,6 @@
 #include <cstring>
 
 #include "platform/frame_format.h"
-#include "platform/window/drawer.h"
 
 namespace platform::window::x11_drawer {
 namespace {
@@ -27,11 +31,12 @@ namespace {
 enum class Kind { true_colour, indexed };
 
 struct X11DrawerState {
-    SDL_Window* window = nullptr;
+    Target target{};
     Display* display = nullptr;
     ::Window x_window = 0;
     Visual* visual = nullptr;
     int depth = 0;
+    int bytes_per_pixel = 4;                   // in the image: 4, 3 or 2 (true colour), 1
     Kind kind = Kind::true_colour;
     std::uint32_t channel_values[3][256] = {};  // the true-colour kind: each 8-bit level as
                                                 // the visual's red, green, blue bits
@@ -40,6 +45,11 @@ struct X11DrawerState {
     DacEntry stored[256] = {};                 // what the colour map holds
     bool colours_stored = false;
     XImage* image = nullptr;                   // the picture's rectangle in the visual's format
+    bool image_shared = false;                 // in MIT-SHM memory, attached to the server
+    bool shared_refused = false;               // the server refused it once: not asked again
+    XShmSegmentInfo segment{};
+    std::uint8_t put_canvas[frame_width * frame_height] = {};  // the indexed kind's canvas put last
+    bool canvas_put = false;
     Layout layout;
     CpuPicture cpu;                            // the true-colour kind's conversion and scaling
     std::uint32_t* scaled = nullptr;           // the true-colour kind's picture in xRGB8888
@@ -49,26 +59,87 @@ struct X11DrawerState {
 // Never destroyed, as the process's state.
 X11DrawerState& state = *new X11DrawerState;
 
+void release_image() {
+    if (!state.image) return;
+    if (state.image_shared) {
+        XShmDetach(state.display, &state.segment);
+        XSync(state.display, False);
+        shmdt(state.segment.shmaddr);
+        state.image->data = nullptr;  // not Xlib's to free
+        state.image_shared = false;
+    }
+    XDestroyImage(state.image);  // frees its pixels, where they are Xlib's
+    state.image = nullptr;
+}
+
+// An X error while the shared memory is attached: the server refused it.
+bool attach_failed = false;
+int note_attach_error(Display*, XErrorEvent*) {
+    attach_failed = true;
+    return 0;
+}
+
+// The picture's image in memory shared with the server. False where the server refuses it
+// (it then stays refused) or there is none to share.
+bool make_shared_image(unsigned width, unsigned height) {
+    constexpr int native_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    if (state.shared_refused || !XShmQueryExtension(state.display) || ImageByteOrder(state.display) != native_order)
+        return false;
+    XImage* image = XShmCreateImage(state.display, state.visual, unsigned(state.depth), ZPixmap, nullptr,
+                                    &state.segment, width, height);
+    if (!image) return false;
+    state.segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (state.segment.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    state.segment.shmaddr = image->data = static_cast<char*>(shmat(state.segment.shmid, nullptr, 0));
+    state.segment.readOnly = False;
+    bool attached = state.segment.shmaddr != reinterpret_cast<char*>(-1);
+    if (attached) {
+        XSync(state.display, False);
+        attach_failed = false;
+        auto* previous = XSetErrorHandler(note_attach_error);
+        XShmAttach(state.display, &state.segment);
+        XSync(state.display, False);
+        XSetErrorHandler(previous);
+        attached = !attach_failed;
+        if (!attached) shmdt(state.segment.shmaddr);
+    }
+    // Freed by the kernel once both sides have let go, however the process ends.
+    shmctl(state.segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        state.shared_refused = true;
+        image->data = nullptr;
+        XDestroyImage(image);
+        return false;
+    }
+    state.image = image;
+    state.image_shared = true;
+    return true;
+}
+
 // Makes the picture's image (and scale tables) for the layout. False when out of memory.
 bool follow_layout() {
     const host::PictureRect& picture = state.layout.picture;
-    if (state.image) XDestroyImage(state.image);  // frees its pixels too
-    state.image = nullptr;
+    release_image();
     std::free(state.scaled);
     state.scaled = nullptr;
-    const int bytes_per_pixel = state.kind == Kind::indexed ? 1 : 4;
-    const std::size_t line = (std::size_t(picture.width) * bytes_per_pixel + 3) & ~std::size_t(3);
-    char* pixels = static_cast<char*>(std::malloc(line * std::size_t(picture.height)));
-    if (!pixels) return false;
-    state.image = XCreateImage(state.display, state.visual, unsigned(state.depth), ZPixmap, 0, pixels,
-                               unsigned(picture.width), unsigned(picture.height), 32, int(line));
-    if (!state.image) {
-        std::free(pixels);
-        return false;
+    state.canvas_put = false;
+    if (!state.target.shared_memory || !make_shared_image(unsigned(picture.width), unsigned(picture.height))) {
+        const std::size_t line = (std::size_t(picture.width) * std::size_t(state.bytes_per_pixel) + 3) & ~std::size_t(3);
+        char* pixels = static_cast<char*>(std::malloc(line * std::size_t(picture.height)));
+        if (!pixels) return false;
+        state.image = XCreateImage(state.display, state.visual, unsigned(state.depth), ZPixmap, 0, pixels,
+                                   unsigned(picture.width), unsigned(picture.height), 32, int(line));
+        if (!state.image) {
+            std::free(pixels);
+            return false;
+        }
+        // The pixels are written in this machine's byte order; Xlib swaps them where the
+        // server's differs.
+        state.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     }
-    // The pixels are written in this machine's byte order; Xlib swaps them where the server's
-    // differs.
-    state.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     for (int x = 0; x < picture.width; ++x)
         state.nearest_column[x] = std::uint16_t(x * frame_width / picture.width);
     if (state.kind == Kind::true_colour) {
@@ -110,17 +181,45 @@ void fill_indexed(const process::Frame& frame) {
     }
 }
 
-// The scaled xRGB8888 picture into the image in the visual's pixel format.
-void to_visual(int width, int height) {
+// The scaled xRGB8888 picture into the image in the visual's pixel format, each pixel in
+// this machine's byte order.
+template <typename Pixel>
+void to_visual_as(int width, int height) {
     const auto& values = state.channel_values;
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* in = state.scaled + std::size_t(y) * std::size_t(width);
-        auto* out = reinterpret_cast<std::uint32_t*>(state.image->data + std::size_t(y) * state.image->bytes_per_line);
+        auto* out = reinterpret_cast<Pixel*>(state.image->data + std::size_t(y) * state.image->bytes_per_line);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = in[x];
-            out[x] = values[0][(pixel >> 16) & 0xFF] | values[1][(pixel >> 8) & 0xFF] | values[2][pixel & 0xFF];
+            out[x] = Pixel(values[0][(pixel >> 16) & 0xFF] | values[1][(pixel >> 8) & 0xFF] | values[2][pixel & 0xFF]);
         }
     }
+}
+
+// Three bytes a pixel, the low one first where this machine's order is little-endian.
+void to_visual_packed(int width, int height) {
+    const auto& values = state.channel_values;
+    constexpr bool little = std::endian::native == std::endian::little;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* in = state.scaled + std::size_t(y) * std::size_t(width);
+        auto* out = reinterpret_cast<std::uint8_t*>(state.image->data + std::size_t(y) * state.image->bytes_per_line);
+        for (int x = 0; x < width; ++x, out += 3) {
+            const std::uint32_t pixel = in[x];
+            const std::uint32_t value = values[0][(pixel >> 16) & 0xFF] | values[1][(pixel >> 8) & 0xFF] | values[2][pixel & 0xFF];
+            out[little ? 0 : 2] = std::uint8_t(value);
+            out[1] = std::uint8_t(value >> 8);
+            out[little ? 2 : 0] = std::uint8_t(value >> 16);
+        }
+    }
+}
+
+void to_visual(int width, int height) {
+    if (state.bytes_per_pixel == 4)
+        to_visual_as<std::uint32_t>(width, height);
+    else if (state.bytes_per_pixel == 2)
+        to_visual_as<std::uint16_t>(width, height);
+    else
+        to_visual_packed(width, height);
 }
 
 // Each 8-bit level as a channel of mask: widened by repeating its bits where the channel has
@@ -146,7 +245,7 @@ bool build_channel(unsigned long mask, std::uint32_t* values) {
 
 bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     int width = 0, height = 0;
-    SDL_GetWindowSize(state.window, &width, &height);
+    state.target.size(width, height);
     const bool relayout = lay_out(state.layout, width, height);
     if (relayout && !follow_layout()) {
         state.layout.stale = true;  // try again at the next frame
@@ -155,7 +254,17 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
     const host::PictureRect& picture = state.layout.picture;
     if (state.kind == Kind::indexed) {
         store_colours(frame.registers);
+        const bool kept = state.target.colours_alone_when_canvas_kept && !relayout && !whole && state.canvas_put &&
+                          std::memcmp(state.put_canvas, frame.canvas, sizeof state.put_canvas) == 0;
+        if (kept) {
+            XFlush(state.display);
+            return true;
+        }
         fill_indexed(frame);
+        if (state.target.colours_alone_when_canvas_kept) {
+            std::memcpy(state.put_canvas, frame.canvas, sizeof state.put_canvas);
+            state.canvas_put = true;
+        }
     } else {
         fill_cpu_picture(state.cpu, frame, picture, state.scaled, picture.width);
         to_visual(picture.width, picture.height);
@@ -164,9 +273,15 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
         XSetForeground(state.display, state.gc, 0);
         XFillRectangle(state.display, state.x_window, state.gc, 0, 0, unsigned(width), unsigned(height));
     }
-    XPutImage(state.display, state.x_window, state.gc, state.image, 0, 0, picture.x, picture.y,
-              unsigned(picture.width), unsigned(picture.height));
-    XFlush(state.display);
+    if (state.image_shared) {
+        XShmPutImage(state.display, state.x_window, state.gc, state.image, 0, 0, picture.x, picture.y,
+                     unsigned(picture.width), unsigned(picture.height), False);
+        XSync(state.display, False);  // the server has read the image before it is written again
+    } else {
+        XPutImage(state.display, state.x_window, state.gc, state.image, 0, 0, picture.x, picture.y,
+                  unsigned(picture.width), unsigned(picture.height));
+        XFlush(state.display);
+    }
     return true;
 }
 
@@ -177,16 +292,10 @@ bool shows_crt() { return state.kind != Kind::indexed; }
 
 const Drawer drawer{invalidate, draw, shows_crt};
 
-bool attach(SDL_Window* window, char* why, std::size_t why_size) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        std::snprintf(why, why_size, "the display's pixel format is one SDL cannot draw into");
-        return false;
-    }
-    state.window = window;
-    state.display = info.info.x11.display;
-    state.x_window = info.info.x11.window;
+bool attach(const Target& target, char* why, std::size_t why_size) {
+    state.target = target;
+    state.display = target.display;
+    state.x_window = target.window;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(state.display, state.x_window, &attributes)) {
         std::snprintf(why, why_size, "its window has no attributes");
@@ -213,8 +322,10 @@ bool attach(SDL_Window* window, char* why, std::size_t why_size) {
             if (list[i].depth == state.depth) bits_per_pixel = list[i].bits_per_pixel;
         XFree(list);
     }
-    if ((visual_class == TrueColor || visual_class == DirectColor) && bits_per_pixel == 32) {
+    const bool packed = bits_per_pixel == 32 || bits_per_pixel == 24 || bits_per_pixel == 16;
+    if ((visual_class == TrueColor || visual_class == DirectColor) && packed) {
         state.kind = Kind::true_colour;
+        state.bytes_per_pixel = bits_per_pixel / 8;
         for (int channel = 0; channel < 3; ++channel) {
             if (!build_channel(masks[channel], state.channel_values[channel])) {
                 std::snprintf(why, why_size, "its %d-bit colour has a pixel layout of its own", state.depth);
@@ -223,6 +334,7 @@ bool attach(SDL_Window* window, char* why, std::size_t why_size) {
         }
     } else if (visual_class == PseudoColor && state.depth == 8 && bits_per_pixel == 8 && colour_entries == 256) {
         state.kind = Kind::indexed;
+        state.bytes_per_pixel = 1;
         state.colours = XCreateColormap(state.display, state.x_window, state.visual, AllocAll);
         if (!state.colours) {
             std::snprintf(why, why_size, "its 8-bit pseudo-colour has no free colour map");
