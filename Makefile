@@ -1,6 +1,6 @@
 # Wraps CMake: `make run` builds and runs advert, `make test` builds and runs every test.
 # Two build folders: $(PROGRAMS_BUILD) holds what is installed (advert, tiletest, and after
-# `make install` advert-capture and the icons), for `make run`, `make tiletest` and
+# `make install` advert-saver, advert-capture and the icons), for `make run`, `make tiletest` and
 # `make install`; $(BUILD) holds everything, tests and benchmarks too.
 BUILD     ?= build
 PROGRAMS_BUILD ?= build-programs
@@ -22,7 +22,7 @@ export PYTHON
 # and the icons it makes; tests, the pacing report, benchmarks and the web page need more.
 PROGRAMS_OPTIONS = -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_WEB=OFF \
   -DDOS_PROGRAMS_DIR=$(abspath $(BUILD))/dos -DWEB_SITE_DIR=$(abspath $(BUILD))/web
-PROGRAMS = advert tiletest advert-capture icons
+PROGRAMS = advert tiletest advert-saver advert-capture icons
 FULL_OPTIONS = -DBUILD_TESTS=ON -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=ON -DBUILD_WEB=ON
 # The full build's configuration, the same for `make build` and `make web`.
 CONFIGURE_FULL = cmake -S . -B $(BUILD) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON $(FULL_OPTIONS) -DHOST_TIME=$(HOST_TIME) $(CMAKE_ARGS)
@@ -185,9 +185,9 @@ exhaustive: build
 	./$(BUILD)/tests/seed-domain --workers $(JOBS)
 
 # Every picture in docs/: advert-capture's from fixed headless runs, and screenshots of the
-# window (Xvfb), DOSBox, the web page (headless Chromium), xterm and the Windows program under
-# Wine. PICTURES=headless (or window, dos, web, terminal, windows; several with spaces) makes
-# only those.
+# window (Xvfb), DOSBox, the web page (headless Chromium), xterm, the Windows program under
+# Wine and the screensaver under xscreensaver. PICTURES=headless (or window, dos, web,
+# terminal, windows, saver; several with spaces) makes only those.
 PICTURES ?=
 docs-pictures: build windows
 	bash scripts/make-docs-pictures.sh $(BUILD) $(PICTURES)

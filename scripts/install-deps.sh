@@ -31,6 +31,7 @@ test_packages=(
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
   openbox xauth                        # a window manager there; xvfb-run for the pacing report
   xterm xfonts-base procps pv          # the terminal video in xterm (a 5 x 8 font), a slow link
+  xscreensaver                         # the screensaver run by the real daemon
   libgl1-mesa-dri libglx-mesa0         # llvmpipe, for the window's GPU drawing path under Xvfb
   debhelper dpkg-dev lintian           # the Debian package and its checks
   mandoc man-db                        # the manual pages' checks

@@ -8,16 +8,18 @@
 #   web       the page in headless Chromium
 #   terminal  the terminal video in xterm under Xvfb, the build's pinned programs
 #   windows   advert.exe in its window under Wine (Xvfb), the Windows build's pinned program
-# The window, DOSBox, web, terminal and Windows pictures are screenshots of live runs: the palette keeps
+#   saver     the screensaver run by the xscreensaver daemon under Xvfb, the build's pinned one
+# The window, DOSBox, web, terminal, Windows and screensaver pictures are screenshots of live
+# runs: the palette keeps
 # turning (and the window's landscape follows the clock), so each run gives other bytes.
 #
-#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all six
+#   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all seven
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web terminal windows)
+[ ${#groups[@]} -gt 0 ] || groups=(headless window dos web terminal windows saver)
 time=12:34:56.78
 made=()
 export PYTHONPATH="$PWD/tests" PYTHONDONTWRITEBYTECODE=1
@@ -55,6 +57,11 @@ dos() {
   made+=(docs/dos-show-loop.png docs/dos-closing-screen.png)
 }
 
+saver() {
+  "${PYTHON:-python3}" tests/e2e/saver_screenshots.py --build-dir "$build" --out-dir docs
+  made+=(docs/screensaver.png)
+}
+
 web() {
   "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
   made+=(docs/web-page.png)
@@ -72,8 +79,8 @@ windows() {
 
 for group in "${groups[@]}"; do
   case "$group" in
-    headless|window|dos|web|terminal|windows) "$group" ;;
-    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos, web, terminal or windows)" >&2
+    headless|window|dos|web|terminal|windows|saver) "$group" ;;
+    *) echo "make-docs-pictures: unknown group '$group' (expected headless, window, dos, web, terminal, windows or saver)" >&2
        exit 2 ;;
   esac
 done

@@ -18,6 +18,7 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/unix/process.h"
+#include "project_version.h"
 #include "saver/options.h"
 
 namespace {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         std::fputs(saver::usage, stdout);
         return 0;
     case saver::Options::Action::version:
-        std::printf("advert-saver (corvisham-advert) %s\n", ADVERT_SAVER_VERSION);
+        std::printf("advert-saver (corvisham-advert) %s\n%s", project_version::version, project_version::notice);
         return 0;
     case saver::Options::Action::refuse:
         std::fprintf(stderr, "advert-saver: %s\n", why);

@@ -13,7 +13,8 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 APP_ID = "org.corvisham.Advert"
 EXPECTED = ["./usr/bin/advert", "./usr/bin/tiletest", "./usr/bin/advert-capture",
             "./usr/share/man/man6/advert.6.gz", "./usr/share/man/man6/tiletest.6.gz",
-            "./usr/share/man/man1/advert-capture.1.gz",
+            "./usr/share/man/man1/advert-capture.1.gz", "./usr/libexec/xscreensaver/advert-saver",
+            "./usr/share/man/man6/advert-saver.6.gz", "./usr/share/xscreensaver/config/advert-saver.xml",
             f"./usr/share/applications/{APP_ID}.desktop", f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
             f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
             f"./usr/share/icons/hicolor/16x16/apps/{APP_ID}.png",

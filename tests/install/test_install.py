@@ -23,7 +23,8 @@ APP_ID = "org.corvisham.Advert"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 EXPECTED = (["bin/advert", "bin/tiletest", "bin/advert-capture",
              "share/man/man6/advert.6", "share/man/man6/tiletest.6",
-             "share/man/man1/advert-capture.1",
+             "share/man/man1/advert-capture.1", "libexec/xscreensaver/advert-saver",
+             "share/man/man6/advert-saver.6", "share/xscreensaver/config/advert-saver.xml",
              f"share/applications/{APP_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml"]
             + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES])
 

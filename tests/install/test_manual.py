@@ -18,7 +18,7 @@ import harness as h
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 
-PAGES = ("advert.6", "tiletest.6", "advert-capture.1")
+PAGES = ("advert.6", "tiletest.6", "advert-capture.1", "advert-saver.6")
 OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9-]*|-h)\b")
 KEY = re.compile(r"\b(?:(?:Ctrl|Alt|Shift)\+)+(?:Scroll Lock|[A-Za-z0-9]+)|\bEsc\b|\bF\d{1,2}\b")
 EXIT_CODE = re.compile(r"\bexit(?:s| code| status)?(?: with)? (\d+)\b")

@@ -44,7 +44,9 @@ def test(build_dir):
     if os.path.exists(pacing):
         check_tool(pacing, "pacing-report", version)
 
-    for page in ("advert.6", "tiletest.6", "advert-capture.1"):
+    check_tool(os.path.join(build_dir, "advert-saver"), "advert-saver", version)
+
+    for page in ("advert.6", "tiletest.6", "advert-capture.1", "advert-saver.6"):
         th = next(line for line in read("man", page).splitlines() if line.startswith(".TH"))
         h.check(f'"corvisham-advert {version}"' in th, f"{page} is headed {th!r}, not version {version}")
 

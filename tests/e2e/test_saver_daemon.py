@@ -1,0 +1,56 @@
+"""advert-saver run by the real xscreensaver daemon, as an ordinary user (it runs no hack as
+root), with a ~/.xscreensaver that names only this hack: `xscreensaver-command -activate`
+starts it full screen in the daemon's window, where it shows advert's show loop at the pinned
+time of day exactly (advert-capture's headless run through one of its palettes) and turns the
+palette; `-deactivate`, or a key typed, ends it within a second with nothing left running."""
+
+import tempfile
+import time
+
+import harness as h
+from harness import xscreensaver as s
+
+ENDED_WITHIN = 1.0  # seconds, from the daemon's being told until no hack runs
+
+
+def by_command(xvfb, daemon):
+    daemon.command("-deactivate")
+
+
+def by_key(xvfb, daemon):
+    h.x_tool(xvfb, "xdotool", "key", "shift")
+
+
+# How the daemon is told to end the hack.
+ENDINGS = [("xscreensaver-command -deactivate", by_command), ("a key typed", by_key)]
+
+
+def run(build_dir, reference, name, end):
+    indices, palettes = reference
+    with h.Xvfb() as xvfb, s.Daemon(xvfb, s.pinned_saver(build_dir)) as daemon:
+        daemon.command("-activate")
+        grab = lambda: h.canvas_pixels(h.screenshot(xvfb))
+        first = s.wait_for_picture(grab, indices, palettes, "the picture full screen")
+        s.wait_for_turn(grab, indices, palettes, first, "the palette to turn")
+        h.check(len(daemon.hacks()) == 1, f"{len(daemon.hacks())} hacks run, not 1: {daemon.tail()!r}")
+        start = time.monotonic()
+        end(xvfb, daemon)
+        h.wait_until(lambda: not daemon.hacks(), timeout=10, interval=0.01, what=f"the hack to end after {name}")
+        took = time.monotonic() - start
+        h.check(took < ENDED_WITHIN, f"after {name} the hack ran {took:.2f} s on")
+
+
+def test(build_dir):
+    with tempfile.TemporaryDirectory() as work:
+        reference = s.reference(build_dir, work)
+        failures = []
+        for name, end in ENDINGS:
+            try:
+                run(build_dir, reference, name, end)
+            except h.TestFailure as failure:
+                failures.append(f"{name}: {failure}")
+        h.check(not failures, "; ".join(failures))
+
+
+if __name__ == "__main__":
+    h.run_test(test)
