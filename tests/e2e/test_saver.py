@@ -132,21 +132,14 @@ def refusals(build_dir, reference):
                     f"{option}: exit code {code}, wrote {saver.out[:80]!r} {saver.err!r}")
 
 
+def references(build_dir):
+    with tempfile.TemporaryDirectory() as work:
+        return s.reference(build_dir, work)
+
+
 CASES = [("bad options", refusals), ("every depth", depths), ("a resized window", resize),
          ("the root window", root), ("every way out", ways_out)]
 
 
-def test(build_dir):
-    with tempfile.TemporaryDirectory() as work:
-        reference = s.reference(build_dir, work)
-        failures = []
-        for name, case in CASES:
-            try:
-                case(build_dir, reference)
-            except h.TestFailure as failure:
-                failures.append(f"{name}: {failure}")
-        h.check(not failures, "; ".join(failures))
-
-
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=references)

@@ -21,10 +21,6 @@ def by_key(xvfb, daemon):
     h.x_tool(xvfb, "xdotool", "key", "shift")
 
 
-# How the daemon is told to end the hack.
-ENDINGS = [("xscreensaver-command -deactivate", by_command), ("a key typed", by_key)]
-
-
 def run(build_dir, reference, name, end):
     indices, palettes = reference
     with h.Xvfb() as xvfb, s.Daemon(xvfb, s.pinned_saver(build_dir)) as daemon:
@@ -40,17 +36,16 @@ def run(build_dir, reference, name, end):
         h.check(took < ENDED_WITHIN, f"after {name} the hack ran {took:.2f} s on")
 
 
-def test(build_dir):
+def references(build_dir):
     with tempfile.TemporaryDirectory() as work:
-        reference = s.reference(build_dir, work)
-        failures = []
-        for name, end in ENDINGS:
-            try:
-                run(build_dir, reference, name, end)
-            except h.TestFailure as failure:
-                failures.append(f"{name}: {failure}")
-        h.check(not failures, "; ".join(failures))
+        return s.reference(build_dir, work)
+
+
+# How the daemon is told to end the hack.
+ENDINGS = [("xscreensaver-command -deactivate", by_command), ("a key typed", by_key)]
+CASES = [(name, lambda build_dir, reference, name=name, end=end: run(build_dir, reference, name, end))
+         for name, end in ENDINGS]
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=references)

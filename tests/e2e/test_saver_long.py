@@ -42,4 +42,4 @@ def test(build_dir):
 
 
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases([("two rounds of a minute", test)])
