@@ -242,6 +242,6 @@ bool open_video(const char* program_name) {
 
 void draw_into(const Target& target) { state.target = target; }
 
-const process::Video video{open_video, run, close, nullptr};
+const process::Video video{open_video, run, close, nullptr, nullptr, nullptr};
 
 }  // namespace platform::foreign_window

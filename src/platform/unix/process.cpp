@@ -109,7 +109,8 @@ void shorten_timer_slack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
     for (;;) {
         int number = 0;
         if (sigwait(&signals, &number) != 0) continue;
-        if (state.signals_end) {
+        const bool ends = number == SIGINT || number == SIGTERM || number == SIGHUP;
+        if (state.signals_end && ends) {
             const SignalExits& exits = state.signal_exits;
             end_process(number == SIGINT ? exits.interrupt : number == SIGTERM ? exits.terminate : exits.hang_up);
         } else if (number == SIGINT) {

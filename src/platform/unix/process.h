@@ -118,7 +118,8 @@ struct SignalExits {
 
 // Called before run_program by a host program that is ended by signals, as a screensaver is
 // by its daemon (the programs set none: there SIGINT is Ctrl-Break, and SIGTERM and SIGHUP
-// end the process with 255). Each of the three then ends the process at once with its code.
+// end the process with 255). Each of the three then ends the process at once with its code;
+// SIGTSTP and SIGCONT stop and continue it as before.
 void end_on_signals(const SignalExits& exits);
 
 }  // namespace platform::process
