@@ -46,7 +46,10 @@ test_packages=(
 windows_packages=(
   g++-mingw-w64-x86-64-posix           # the Windows programs: mingw-w64 with posix threads,
   binutils-mingw-w64-x86-64            # its windres for the resources
-  wine64 wine                          # the programs and their tests under Wine
+  wine64 wine                          # the programs and their tests under Wine, with the
+  libxrender1 libxrandr2 libxinerama1  # X libraries and fonts Wine loads as it runs (only
+  libxi6 libxcursor1 libxcomposite1    # recommended by its packages)
+  fonts-wine
 )
 dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers

@@ -1,7 +1,7 @@
 """advert.scr under Wine (Xvfb, a window manager), built with the time of day pinned: /s
 covers the screen with the show loop, exact against advert-capture's at that time; a jitter
-of the mouse by two dots leaves it running, a move further ends it with 0, and so does a key
-(with /S, as Windows spells it too); /c shows its "no settings" box, which Return closes (0);
+of the mouse by two dots leaves it running, a move further ends it with 0, and so do a key
+(with /S, as Windows spells it too) and a click; /c shows its "no settings" box, which Return closes (0);
 /p draws the preview, exact, into the window it is given, here one of the same process (Wine
 draws into no other process's window), and ends with 0 when that window closes."""
 
@@ -75,6 +75,14 @@ def key(run, process, alive):
     wait_code(process, "a key")
 
 
+@running("saver", "/s")
+def click(run, process, alive):
+    window = run.desktop.find_window("advert", alive)
+    run.check_show_loop(window, h.fit_picture(run.xvfb.width, run.xvfb.height), "the screensaver's show loop")
+    h.x_tool(run.xvfb, "xdotool", "click", "1")
+    wait_code(process, "a click")
+
+
 @running("saver", "/c")
 def settings(run, process, alive):
     box = run.desktop.find_window("Corvisham advert", alive)
@@ -93,6 +101,7 @@ def preview(run, process, alive):
 CASES = [
     ("/s: a jitter of the mouse, then a move", mouse_moves),
     ("/S: a key", key),
+    ("/s: a click", click),
     ("/c: the settings box", settings),
     ("/p: the preview in a window of the same process", preview),
 ]
