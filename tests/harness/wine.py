@@ -165,15 +165,13 @@ def references(build_dir, program):
 
 def picture_difference(canvas, indices, palettes):
     """How many of the 64,000 canvas centres differ from indices through the closest of the
-    palettes (0: the picture is exact)."""
+    palettes (0: the picture is exact). The palettes that a sample of the centres rules out
+    are not counted through, unless none is left."""
     seen = [canvas[i // 320][i % 320] for i in range(64000)]
-    best = 64000
-    for palette in palettes:
-        differing = sum(1 for colour, index in zip(seen, indices) if palette[index] != colour)
-        best = min(best, differing)
-        if best == 0:
-            break
-    return best
+    sample = range(0, 64000, 251)
+    candidates = [p for p in palettes if all(p[indices[i]] == seen[i] for i in sample)] or list(palettes)[:16]
+    return min(sum(1 for colour, index in zip(seen, indices) if palette[index] != colour)
+               for palette in candidates)
 
 
 def check_picture(xvfb, window, indices, palettes, rect=None, what="the picture", timeout=h.TIMEOUT):
