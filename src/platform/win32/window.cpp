@@ -31,6 +31,7 @@ namespace {
 
 constexpr wchar_t class_name[] = L"CorvishamAdvertWindow";
 constexpr int mouse_slack = 4;  // dots the mouse may move before a screensaver ends
+constexpr UINT refit_message = WM_APP + 1;  // lay the fullscreen window over its monitor again
 
 struct Palette {
     BITMAPINFOHEADER header;
@@ -46,6 +47,7 @@ struct WindowState {
     bool shown = false;
     bool fullscreen = false;
     WINDOWPLACEMENT placement{};     // where the window was before fullscreen
+    int refits_left = 0;             // how often fullscreen may still be laid again
     bool current = false;            // on_screen is drawn and nothing has disturbed it since
     bool have_frame = false;         // on_screen holds a frame
     Frame on_screen;
@@ -130,25 +132,49 @@ void present_frame(std::int64_t frame) {
 
 // ---- The window ---------------------------------------------------------------------------
 
+// The monitor the window is on, in screen coordinates.
+RECT monitor_area() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(state.window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcMonitor;
+}
+
+void cover_monitor() {
+    const RECT area = monitor_area();
+    SetWindowPos(state.window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+}
+
+// While fullscreen, a move or resize by someone else (a window manager replaying an older
+// request, as under Wine) is undone, a few times at most so as never to fight for good: the
+// window keeps covering its monitor.
+void keep_covering(const WINDOWPOS& position) {
+    if (!state.fullscreen || IsIconic(state.window) || ((position.flags & SWP_NOSIZE) && (position.flags & SWP_NOMOVE)))
+        return;
+    const RECT area = monitor_area();
+    if (position.x != area.left || position.y != area.top || position.cx != area.right - area.left ||
+        position.cy != area.bottom - area.top) {
+        if (state.refits_left-- > 0) PostMessageW(state.window, refit_message, 0, 0);
+    }
+}
+
 void set_fullscreen(bool on) {
     if (state.role != Role::program || on == state.fullscreen) return;
     if (on) {
         state.placement.length = sizeof state.placement;
         GetWindowPlacement(state.window, &state.placement);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        GetMonitorInfoW(MonitorFromWindow(state.window, MONITOR_DEFAULTTONEAREST), &monitor);
-        const RECT& area = monitor.rcMonitor;
         SetWindowLongPtrW(state.window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
-        SetWindowPos(state.window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                     SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+        state.fullscreen = true;
+        state.refits_left = 3;
+        cover_monitor();
     } else {
+        state.fullscreen = false;
         SetWindowLongPtrW(state.window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         SetWindowPlacement(state.window, &state.placement);
         SetWindowPos(state.window, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
     }
-    state.fullscreen = on;
     state.current = false;
 }
 
@@ -286,6 +312,12 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM w, LPARAM l) {
         limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
         return 0;
     }
+    case WM_WINDOWPOSCHANGED:
+        keep_covering(*reinterpret_cast<const WINDOWPOS*>(l));
+        break;
+    case refit_message:
+        if (state.fullscreen) cover_monitor();
+        return 0;
     case WM_DPICHANGED: {
         const RECT* suggested = reinterpret_cast<const RECT*>(l);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
