@@ -1,6 +1,6 @@
 #!/bin/sh
-# The build's rule for a pinned time of day, shared by CMake's HOST_TIME and the DOS
-# makefile's DOS_TIME (advert-capture's --time and the page's ?time= keep the same rule, and
+# The build's rule for a pinned time of day, shared by CMake's HOST_TIME (the Linux and the
+# Windows builds, cmake/time_of_day.cmake) and the DOS makefile's DOS_TIME (advert-capture's --time and the page's ?time= keep the same rule, and
 # one test holds all of them to one table of cases):
 #   time-of-day.sh HH:MM:SS.CC
 # Exactly two digits a field, hours 00..23, minutes and seconds 00..59, hundredths 00..99.

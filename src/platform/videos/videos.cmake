@@ -5,6 +5,7 @@
 # DOS programs; platform_video_pinned, for the terminal's tests, is pinned at a fixed time.
 set(HOST_TIME "" CACHE STRING "Pin the host programs' time of day (HH:MM:SS.CC); empty: the clock")
 set(VIDEOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${PROJECT_SOURCE_DIR}/cmake/time_of_day.cmake)
 
 # ${name}_time holds the time of day alone, for the screensaver, which has a video of its own.
 function(add_video_library name pinned_time)
@@ -13,12 +14,7 @@ function(add_video_library name pinned_time)
   add_library(${name} OBJECT ${VIDEOS_DIR}/video_choice.cpp)
   target_link_libraries(${name} PUBLIC ${name}_time platform_window platform_terminal_video)
   if(pinned_time)
-    # The build's one rule for a time of day, which the DOS makefile follows too.
-    execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/time-of-day.sh "${pinned_time}"
-      OUTPUT_VARIABLE numbers OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE refused)
-    if(refused)
-      message(FATAL_ERROR "HOST_TIME must be a time of day HH:MM:SS.CC, not '${pinned_time}'")
-    endif()
+    time_of_day_numbers(numbers "${pinned_time}")
     target_compile_definitions(${name}_time PRIVATE "HOST_TIME_OF_DAY=${numbers}")
   endif()
 endfunction()

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/frame_format.h"
 #include "platform/host/keymap.h"
 #include "platform/host/picture_fit.h"
 #include "platform/pc/pc.h"
@@ -86,11 +87,9 @@ void draw(HDC dc) {
         FillRect(dc, &all, black);
         return;
     }
-    for (int i = 0; i < 256; ++i) {
-        const DacEntry entry = state.on_screen.registers[i];
-        state.palette.colours[i] = RGBQUAD{expand_6_to_8(entry.blue), expand_6_to_8(entry.green),
-                                           expand_6_to_8(entry.red), 0};
-    }
+    Rgb8 wide[256];
+    widen_registers(state.on_screen.registers, wide);
+    for (int i = 0; i < 256; ++i) state.palette.colours[i] = RGBQUAD{wide[i].blue, wide[i].green, wide[i].red, 0};
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, picture.x, picture.y, picture.width, picture.height, 0, 0, frame_width, frame_height,
                   state.on_screen.canvas, reinterpret_cast<const BITMAPINFO*>(&state.palette), DIB_RGB_COLORS,
