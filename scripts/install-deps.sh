@@ -2,8 +2,8 @@
 # Installs the Debian packages that a group of tasks needs, when any is missing.
 #   install-deps.sh run      what building and running advert and tiletest needs (`make run`)
 #   install-deps.sh install  that, and what advert-capture and the icons need (`make install`)
-#   install-deps.sh dos      what building the DOS programs and running them in DOSBox and
-#                            QEMU needs
+#   install-deps.sh dos      what building the DOS programs and running them in DOSBox,
+#                            QEMU and Bochs needs
 #   install-deps.sh windows  what cross-building the Windows programs and running them under
 #                            Wine needs (`make windows`)
 #   install-deps.sh test     all of that, and everything the tests, tools and benchmarks need
@@ -55,6 +55,7 @@ dos_packages=(
   make g++-multilib                    # the DOS programs: g++ -m16 with the 32-bit headers
   dosbox                               # the emulator they run in
   qemu-system-x86 qemu-system-gui      # a PC with SeaBIOS for them (the tests; make dos-qemu's window)
+  bochs bochs-x bochsbios vgabios      # and one with the Bochs BIOS and the LGPL VGA BIOS (the tests)
 )
 
 case "$group" in

@@ -124,7 +124,43 @@ def _vectors(fields):
     return vectors
 
 
-class Machine:
+class LoaderReport:
+    """What the loader said on the debug port, for a machine whose lines() gives it line by
+    line and that has running(), log_tail() and its emulator's name."""
+    emulator = "QEMU"
+
+    def events(self, kind):
+        """The times of one kind of report line ("set mode 03", "key 011b", "watch"), in order."""
+        found = []
+        for line in self.lines():
+            if line.startswith(kind + " at "):
+                found.append(Time(line[len(kind) + 4:].split()))
+        return found
+
+    def said(self):
+        """The loader's last lines and QEMU's own, for a failure's message."""
+        return f"the loader said {self.lines()[-4:]}, {self.emulator} said {self.log_tail()!r}"
+
+    def wait_for_line(self, prefix, timeout=h.TIMEOUT):
+        def seen():
+            if not self.running():
+                raise h.TestFailure(f"{self.emulator} ended before the loader said {prefix!r}: "
+                                    f"{self.log_tail()}")
+            return any(line.startswith(prefix) for line in self.lines())
+        try:
+            h.wait_until(seen, timeout=timeout, interval=0.05, what=f"the loader to say {prefix!r}")
+        except h.TestFailure as failure:
+            raise h.TestFailure(f"{failure}; {self.said()}")
+
+    def wait_for_exit(self, timeout=h.TIMEOUT):
+        """The loader's report once the program has ended."""
+        self.wait_for_line("end", timeout)
+        unknown = [line for line in self.lines() if line.startswith("unknown")]
+        h.check(not unknown, f"the program called DOS functions the loader does not give: {unknown}")
+        return Screen(self.lines())
+
+
+class Machine(LoaderReport):
     """One QEMU run of PROGRAM.COM on the loader.
 
     vga: "std" or "cirrus"; precise: the VGA's retrace with its real timing (QEMU's
@@ -257,36 +293,6 @@ class Machine:
         except FileNotFoundError:
             return []
         return text.split("\n")[:-1]  # the last one may be half written
-
-    def events(self, kind):
-        """The times of one kind of report line ("set mode 03", "key 011b", "watch"), in order."""
-        found = []
-        for line in self.lines():
-            if line.startswith(kind + " at "):
-                found.append(Time(line[len(kind) + 4:].split()))
-        return found
-
-    def said(self):
-        """The loader's last lines and QEMU's own, for a failure's message."""
-        return f"the loader said {self.lines()[-4:]}, QEMU said {self.log_tail()!r}"
-
-    def wait_for_line(self, prefix, timeout=h.TIMEOUT):
-        def seen():
-            if not self.running():
-                raise h.TestFailure(f"QEMU ended before the loader said {prefix!r}: "
-                                    f"{self.log_tail()}")
-            return any(line.startswith(prefix) for line in self.lines())
-        try:
-            h.wait_until(seen, timeout=timeout, interval=0.05, what=f"the loader to say {prefix!r}")
-        except h.TestFailure as failure:
-            raise h.TestFailure(f"{failure}; {self.said()}")
-
-    def wait_for_exit(self, timeout=h.TIMEOUT):
-        """The loader's report once the program has ended."""
-        self.wait_for_line("end", timeout)
-        unknown = [line for line in self.lines() if line.startswith("unknown")]
-        h.check(not unknown, f"the program called DOS functions the loader does not give: {unknown}")
-        return Screen(self.lines())
 
     def wait_for_ticks(self, tick, timeout=h.TIMEOUT):
         h.wait_until(lambda: self.ticks() >= tick, timeout=timeout, interval=0.05,
