@@ -195,16 +195,23 @@ class Machine(LoaderReport):
                                         stdin=subprocess.DEVNULL, cwd=self.folder)
         self.qmp = None
         self.buffer = b""
-        h.wait_until(lambda: os.path.exists(self.qmp_path) or not self.running(),
-                     what="QEMU's monitor socket")
-        h.check(self.running(), f"QEMU ended at once: {self.log_tail()}")
-        self.qmp = socket.socket(socket.AF_UNIX)
-        self.qmp.connect(self.qmp_path)
+        self.qmp = h.wait_until(self._connect, what="QEMU's monitor socket")
         self.qmp.settimeout(h.TIMEOUT)
         self._reply()  # the greeting
         self.command("qmp_capabilities")
 
     # ---- The monitor ----------------------------------------------------------------------
+
+    def _connect(self):
+        """A connection to the monitor, or None while QEMU has not begun to listen."""
+        h.check(self.running(), f"QEMU ended at once: {self.log_tail()}")
+        connection = socket.socket(socket.AF_UNIX)
+        try:
+            connection.connect(self.qmp_path)
+        except (FileNotFoundError, ConnectionRefusedError):
+            connection.close()
+            return None
+        return connection
 
     def _reply(self):
         """The next message that is no event."""
