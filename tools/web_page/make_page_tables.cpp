@@ -4,14 +4,16 @@
 // Writes usageOfCode, each KeyboardEvent.code the page passes on with its USB usage
 // (page_keys.h, from the shared key map's numbers); the video modes' numbers, the graphics
 // frame's size, its bytes and the DAC's, and the DAC's 64 levels in 8 bits (platform.h,
-// frame_format.h); and boardName and telephone as the lettering strips spell them, for the
-// picture's text alternative. So the page repeats none of these numbers or names.
+// frame_format.h); the crt look's shader and its line threshold (look.h); and boardName and
+// telephone as the lettering strips spell them, for the picture's text alternative. So the
+// page repeats none of these numbers or names.
 #include <cstdio>
 #include <string>
 
 #include "common/phone.h"
 #include "lettering/strips.h"
 #include "platform/frame_format.h"
+#include "platform/look/look.h"
 #include "platform/platform.h"
 #include "platform/web/page_keys.h"
 
@@ -25,6 +27,23 @@ std::string key_table() {
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A JavaScript string literal of text, one source line per line of it.
+std::string string_literal(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\n') out += "\\n' +\n  '";
+        else if (c == '\'' || c == '\\') out += std::string("\\") + c;
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
 
 std::string levels_8bit() {
     std::string out;
@@ -57,6 +76,10 @@ int main(int argc, char** argv) {
         "export const registerBytes = " + std::to_string(3 * 256) + ";\n\n"
         "// The DAC's 6-bit levels as the VGA shows them in 8 bits.\n"
         "export const levels8 = new Uint8Array([\n" + levels_8bit() + ",\n]);\n\n"
+        "// The crt look's fragment shader, made from its parameter table, and the fewest device\n"
+        "// pixels one of its lines may take (400 lines, else 200, else the sharp look).\n"
+        "export const crtShader = " + string_literal(platform::look::crt_fragment_shader()) + ";\n"
+        "export const crtMinLinePixels = " + number(platform::look::crt_parameters.min_line_pixels) + ";\n\n"
         "// The board's name and telephone number as the strips spell them.\n"
         "export const boardName = " + quoted(lettering::right_strip_text) + ";\n"
         "export const telephone = " + quoted(telephone) + ";\n";

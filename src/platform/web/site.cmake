@@ -30,14 +30,15 @@ add_custom_command(OUTPUT ${WEB_BUILD_DIR}/text-font.bin
   COMMENT "The page's text font from ${WEB_CONSOLE_FONT}")
 
 add_executable(make_page_tables ${WEB_GENERATORS_DIR}/make_page_tables.cpp)
-# Headers only: the key map's usages, the PC's video modes, the telephone number and the
-# lettering.
+# The key map's usages, the PC's video modes, the telephone number and the lettering (headers),
+# and the crt look's shader text.
 target_include_directories(make_page_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(make_page_tables PRIVATE platform_look)
 add_custom_command(OUTPUT ${WEB_BUILD_DIR}/page_tables.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_BUILD_DIR}
   COMMAND make_page_tables ${WEB_BUILD_DIR}/page_tables.js
   DEPENDS make_page_tables
-  COMMENT "The page's key, video mode and lettering tables from the C++ ones")
+  COMMENT "The page's key, video mode, look and lettering tables from the C++ ones")
 
 # The page's modules, the entry first; joined with the made ones into one classic script.
 set(PAGE_MODULES main.js bar.js drawing_choice.js focus.js keys.js picture.js text_screen.js time_of_day.js)

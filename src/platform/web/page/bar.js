@@ -11,8 +11,10 @@ export function createBar(program) {
   const landscapeLink = document.getElementById('landscape-link');
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
+  const lookButton = document.getElementById('look');
   const shown = {startedAt: performance.now(), lastPointerMove: -1e9, keysBackAt: -1e9, timeError: null, problems: []};
-  const controls = [landscapeLink, againButton, fullscreenButton];
+  const controls = [landscapeLink, againButton, lookButton, fullscreenButton];
+  shown.note = {text: '', until: -1e9};
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -54,13 +56,15 @@ export function createBar(program) {
                                        : 'Any key (or a tap) ends tiletest, Ctrl+Pause breaks') +
                  `, ${releaseKeys} moves the keyboard to these controls.`);
     }
+    const noting = now < shown.note.until;
+    if (noting) parts.unshift(typeof shown.note.text === 'function' ? shown.note.text() : shown.note.text);
     if (shown.timeError) parts.push(shown.timeError);
     parts.push(...shown.problems);
     const text = parts.join(' ');
     if (message.textContent !== text) message.textContent = text;
     againButton.hidden = !state.ended;
     const recent = now - shown.startedAt < (shown.timeError ? 10000 : 4000) || now - shown.lastPointerMove < 2500;
-    const visible = state.ended || state.focusHint || hasFocus || keysBack || shown.problems.length > 0 ||
+    const visible = state.ended || state.focusHint || hasFocus || keysBack || noting || shown.problems.length > 0 ||
                     (recent && !document.fullscreenElement) ||
                     (document.fullscreenElement && now - shown.lastPointerMove < 2500);
     bar.classList.toggle('hidden', !visible);
@@ -78,6 +82,11 @@ export function createBar(program) {
       landscapeLink.hidden = false;
     },
     setTimeError: function (text) { shown.timeError = text; },
+    // The look button: its label names the other look; clicked, switchLook() is called.
+    onLook: function (switchLook) { lookButton.addEventListener('click', switchLook); },
+    showLook: function (look) { lookButton.textContent = look === 'crt' ? 'Sharp look' : 'CRT look'; },
+    // Said first for a few seconds (the look chosen); text may be a function, asked at each update.
+    note: function (text) { shown.note = {text, until: performance.now() + 3000}; },
     // A problem that keeps the page from running as it should: said until the page is left.
     say: function (text) { if (!shown.problems.includes(text)) shown.problems.push(text); },
     // The keyboard focus to the first control shown (a hidden bar takes none: show it first).

@@ -1,8 +1,9 @@
 // Which way the picture is drawn. WebGL where the browser's WebGL runs on a GPU; the 2D canvas
 // where it is a software renderer (SwiftShader, llvmpipe and the like), which draws the same
-// pixels for several times the CPU of the 2D path. ?drawing=webgl or ?drawing=2d makes the
-// choice instead, for a visitor or a test that wants one way; WebGL asked for still falls back
-// to the 2D canvas where it cannot draw.
+// pixels for several times the CPU of the 2D path, unless ?look=crt asks for the crt look,
+// which only WebGL draws. ?drawing=webgl or ?drawing=2d makes the choice instead, for a
+// visitor or a test that wants one way; WebGL asked for still falls back to the 2D canvas
+// where it cannot draw.
 
 const softwareRenderer = /swiftshader|llvmpipe|softpipe|lavapipe|software|basic render|mesa offscreen/i;
 
@@ -20,13 +21,15 @@ function rendererOf(gl) {
 // webgl (whether to try it at all), keep(gl) (whether to draw with this context), and once
 // decided renderer (the WebGL renderer's name, '' without one) and reason (why 2D, or '')}.
 export function drawingChoice(search) {
-  const value = new URLSearchParams(search).get('drawing');
+  const parameters = new URLSearchParams(search);
+  const value = parameters.get('drawing');
+  const crt = parameters.get('look') === 'crt';
   const asked = value === 'webgl' || value === '2d' ? value : null;
   const choice = {
     asked, webgl: asked !== '2d', renderer: '', reason: asked === '2d' ? 'asked for' : '',
     keep: function (gl) {
       choice.renderer = rendererOf(gl);
-      if (asked === null && softwareRenderer.test(choice.renderer)) {
+      if (asked === null && !crt && softwareRenderer.test(choice.renderer)) {
         choice.reason = 'software WebGL';
         return false;
       }

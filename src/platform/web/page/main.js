@@ -4,7 +4,7 @@
 // Runs before the program's own script (advert.js or tiletest.js, made by emscripten), which
 // finds its settings in the global Module and calls into the global VgaPage through library.js.
 
-import {drawerFor, followSize, registerColours} from './picture.js';
+import {crtLineCount, drawerFor, followSize, registerColours} from './picture.js';
 import {renderText, textLines, placeTextLayer, showText} from './text_screen.js';
 import {listenForKeys} from './keys.js';
 import {createBar} from './bar.js';
@@ -76,6 +76,8 @@ function timeOfDay() {
 // ---- The picture ------------------------------------------------------------------------------
 const choice = drawingChoice(location.search);
 const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'), choice);
+// The look asked for (?look=crt, or the bar's button) and the one the picture was drawn in.
+const look = {asked: new URLSearchParams(location.search).get('look') === 'crt' ? 'crt' : 'sharp', shown: null};
 if (drawer && drawer.kind === '2d' && !choice.reason) choice.reason = choice.renderer ? 'WebGL failed' : 'no WebGL';
 // Where the picture lies on the canvas (device pixels): the canvas' size and the picture's rect;
 // ratio: device pixels a CSS pixel, as the canvas' two sizes give it.
@@ -126,7 +128,7 @@ function showGraphics(force) {
     registerColours(registers, shown.colours);
   }
   if ((force || pixelsChanged || registersChanged) && drawer) {
-    drawer.drawIndexed(place, shown.indices, shown.colours, force || pixelsChanged);
+    look.shown = drawer.drawIndexed(place, shown.indices, shown.colours, force || pixelsChanged, look.asked);
   }
 }
 
@@ -155,6 +157,26 @@ function describe() {
   }
   if (description.textContent !== text) description.textContent = text;
 }
+
+// ---- The look ---------------------------------------------------------------------------------
+// What the bar says of the look asked for: the crt look where it is drawn, and why not elsewhere.
+function lookNote() {
+  if (look.asked === 'sharp') return 'Sharp look.';
+  if (!drawer || drawer.kind !== 'webgl') {
+    return 'CRT look: only WebGL draws it, and this page draws on a 2D canvas, so the picture stays sharp.';
+  }
+  if (!crtLineCount(place.rect[3])) return 'CRT look: the picture is too small for its lines, so it stays sharp.';
+  return `CRT look: ${crtLineCount(place.rect[3])} lines.`;
+}
+bar.showLook(look.asked);
+bar.onLook(function () {
+  look.asked = look.asked === 'crt' ? 'sharp' : 'crt';
+  bar.showLook(look.asked);
+  bar.note(lookNote);
+  shown.place = '';  // drawn again at the next refresh
+  bar.update(state);
+});
+if (look.asked === 'crt') bar.note(lookNote);
 
 // ---- Display refreshes ------------------------------------------------------------------------
 const pacing = {measuring: null};
@@ -313,6 +335,7 @@ function status() {
     time: state.time && formatTime(state.time), timeError: pinned.error,
     message: bar.text(), barHidden: bar.hidden(), link: bar.link(), focusHint: state.focusHint,
     picture: place.rect, canvas: [place.width, place.height], drawing: drawer ? drawer.kind : null,
+    look: look.asked, lookShown: look.shown,
     renderer: choice.renderer, drawingReason: choice.reason,
   };
 }

@@ -4,7 +4,14 @@
 // Drawn with WebGL where the browser has it, else with a 2D canvas (slower, the same pixels
 // wherever the picture's size is a whole multiple of the source's).
 
-import {frameBytes, frameHeight, frameWidth, levels8} from './page_tables.js';
+import {crtMinLinePixels, crtShader, frameBytes, frameHeight, frameWidth, levels8} from './page_tables.js';
+
+// The crt look's lines in a picture height device pixels tall: the VGA's 400 (each row twice)
+// where each takes crtMinLinePixels or more, else 200, else 0 (the picture stays sharp).
+export function crtLineCount(height) {
+  for (const lines of [2 * frameHeight, frameHeight]) if (height >= lines * crtMinLinePixels) return lines;
+  return 0;
+}
 
 // The 256 registers (768 bytes, 6-bit) as 256 RGBA colours.
 export function registerColours(registers, rgba) {
@@ -60,7 +67,7 @@ function webglDrawer(gl) {
     if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(s));
     return s;
   }
-  function programOf(fragment, samplers) {
+  function programOf(fragment, samplers, uniforms = ['origin', 'size', 'pixels', 'factor']) {
     const p = gl.createProgram();
     gl.attachShader(p, shader(gl.VERTEX_SHADER, glsl.vertex));
     gl.attachShader(p, shader(gl.FRAGMENT_SHADER, fragment));
@@ -70,7 +77,7 @@ function webglDrawer(gl) {
     gl.useProgram(p);
     samplers.forEach(function (name, unit) { gl.uniform1i(gl.getUniformLocation(p, name), unit); });
     p.at = {};
-    ['origin', 'size', 'pixels', 'factor'].forEach(function (name) { p.at[name] = gl.getUniformLocation(p, name); });
+    uniforms.forEach(function (name) { p.at[name] = gl.getUniformLocation(p, name); });
     return p;
   }
   function texture(format, width, height) {
@@ -96,6 +103,8 @@ function webglDrawer(gl) {
   gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
   const lookup = programOf(glsl.lookup, ['source', 'palette']);
   const copy = programOf(glsl.copy, ['source']);
+  // The crt look: the shader made from the look's parameter table (page_tables.js).
+  const crt = programOf(crtShader, ['indices', 'palette'], ['picture_origin', 'picture_size', 'line_count']);
   const indices = texture(gl.LUMINANCE, frameWidth, frameHeight);
   const palette = texture(gl.RGBA, 256, 1);
   const text = texture(gl.RGBA, 720, 400);
@@ -120,12 +129,39 @@ function webglDrawer(gl) {
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
 
+  function drawCrt(place, lines) {
+    const [x, y, w, h] = place.rect;
+    if (w !== place.width || h !== place.height) {  // the letterbox
+      gl.viewport(0, 0, place.width, place.height);
+      gl.clearColor(0, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
+    gl.viewport(x, place.height - y - h, w, h);
+    gl.useProgram(crt);
+    gl.uniform2f(crt.at.picture_origin, x, place.height - y - h);
+    gl.uniform2f(crt.at.picture_size, w, h);
+    gl.uniform1f(crt.at.line_count, lines);
+    [indices, palette].forEach(function (t, unit) {
+      gl.activeTexture(gl.TEXTURE0 + unit);
+      gl.bindTexture(gl.TEXTURE_2D, t);
+    });
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
   return {
     kind: 'webgl',
-    drawIndexed: function (place, pixels, colours, pixelsChanged) {
+    // Draws in look ('sharp' or 'crt') and returns the look drawn: sharp where the picture is
+    // too small for the crt look's lines.
+    drawIndexed: function (place, pixels, colours, pixelsChanged, look) {
       if (pixelsChanged) upload(indices, gl.LUMINANCE, frameWidth, frameHeight, pixels);
       upload(palette, gl.RGBA, 256, 1, colours);
+      const lines = look === 'crt' ? crtLineCount(place.rect[3]) : 0;
+      if (lines) {
+        drawCrt(place, lines);
+        return 'crt';
+      }
       draw(place, lookup, [indices, palette], frameWidth, frameHeight);
+      return 'sharp';
     },
     drawText: function (place, image) {
       upload(text, gl.RGBA, 720, 400, image);
@@ -169,12 +205,14 @@ function canvas2dDrawer(context) {
 
   return {
     kind: '2d',
+    // Always sharp: the crt look on the CPU would cost a core at the page's sizes.
     drawIndexed: function (place, pixels, colours) {
       const rgba = new Uint32Array(images.graphics.data.buffer);
       const lookup = new Uint32Array(colours.buffer, colours.byteOffset, 256);
       for (let i = 0; i < frameBytes; ++i) rgba[i] = lookup[pixels[i]];
       sources.graphics.getContext('2d').putImageData(images.graphics, 0, 0);
       draw(place, sources.graphics);
+      return 'sharp';
     },
     drawText: function (place, image) {
       images.text.data.set(image);
