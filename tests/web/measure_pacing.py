@@ -1,9 +1,11 @@
 """Measures the web page's pacing in headless Chromium: advert's show loop for 10 s at a
 1920 x 1440 viewport (and any other sizes given), the emulated retraces per second from the
 page's clock, the waits that missed their retrace, and the share of display refreshes that
-showed a new emulated frame. Prints one Markdown table row per size.
+showed a new emulated frame. Prints one Markdown table row per size. The page draws with WebGL
+(?drawing=webgl: headless Chromium's WebGL is SwiftShader, for which the page itself would
+choose the 2D canvas), or as --drawing says.
 
-Usage: measure_pacing.py --build-dir BUILD [--seconds 10] [WIDTHxHEIGHT ...]"""
+Usage: measure_pacing.py --build-dir BUILD [--seconds 10] [--drawing webgl|2d] [WIDTHxHEIGHT ...]"""
 
 import argparse
 import base64
@@ -36,9 +38,9 @@ def baseline(width, height, seconds):
         return browser.evaluate(f"measure({seconds})", timeout=seconds + 30)
 
 
-def measure(build_dir, width, height, seconds):
+def measure(build_dir, width, height, seconds, drawing):
     with w.Site(build_dir) as site, cdp.Browser(width, height) as browser:
-        w.open_page(browser, site, "index.html?time=12:34:56.78")
+        w.open_page(browser, site, f"index.html?time=12:34:56.78&drawing={drawing}")
         w.wait_status(browser, lambda s: s["frame"] >= 200 and s["barHidden"], "the show loop")
         return browser.evaluate(f"VgaPage.measurePacing({seconds})", timeout=seconds + 30)
 
@@ -67,6 +69,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--refresh-hz", type=float, default=60, help="the display's refresh rate (headless: 60)")
+    parser.add_argument("--drawing", choices=["webgl", "2d"], default="webgl")
     parser.add_argument("sizes", nargs="*", default=["1920x1440"])
     args = parser.parse_args()
     print("| viewport | retraces/s | off 70.086 Hz | waits / missed | refreshes | showed a new frame | longest gap "
@@ -74,7 +77,7 @@ def main():
     print("|---|---|---|---|---|---|---|---|")
     for size in args.sizes:
         width, height = (int(v) for v in size.split("x"))
-        r = measure(os.path.abspath(args.build_dir), width, height, args.seconds)
+        r = measure(os.path.abspath(args.build_dir), width, height, args.seconds, args.drawing)
         refreshes = round(r["seconds"] * args.refresh_hz)
         share = 100 * r["newFrames"] / refreshes
         b = baseline(width, height, args.seconds)
