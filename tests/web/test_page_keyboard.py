@@ -109,6 +109,14 @@ def case_tab_around_the_bar(browser, site):
 
 
 def case_fullscreen_button(browser, site):
+    try:
+        fullscreen_then_esc(browser, site)
+    finally:  # the next case starts from a window
+        browser.evaluate("document.fullscreenElement && document.exitFullscreen()")
+        browser.wait_for("document.fullscreenElement === null", timeout=10, what="fullscreen to end")
+
+
+def fullscreen_then_esc(browser, site):
     start(browser, site)
     to_bar(browser)
     press(browser, TAB)

@@ -235,8 +235,6 @@ export function drawerFor(canvas, choice) {
     } catch (e) {
       console.warn(`WebGL could not start drawing (${e.message}); drawing on a 2D canvas`);
     }
-    const lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
     const fresh = canvas.cloneNode(false);
     canvas.replaceWith(fresh);
     canvas = fresh;
