@@ -8,6 +8,7 @@ shell."""
 
 import os
 import signal
+import tempfile
 import termios
 
 import harness as h
@@ -24,12 +25,27 @@ WAYS_OUT = (
 STALLED_END_SECONDS = 1.0
 
 
-def stalled_link(advert):
+def show_palettes(build_dir):
+    """The show loop's palettes at the pinned time, as advert-capture logs them."""
+    with tempfile.TemporaryDirectory() as work:
+        return t.capture(build_dir, work, "advert")[1]
+
+
+def in_show_loop(program, palettes):
+    """Whether the terminal's palette is one of the show loop's (where ^C is acted on)."""
+    return program.snapshot(lambda m: tuple(m.palette.get(i) for i in range(256))) in palettes
+
+
+def stalled_link(build_dir, palettes):
+    advert = os.path.join(build_dir, "pinned", "advert")
     for what, end, code in WAYS_OUT:
+        # The link stalls in the show loop; a resize then has every cell drawn again, which
+        # fills it (the frames' pacing alone would send no more than two frames into it).
         with ts.FaultyPty(advert, t.pty_env()) as program:
             settings = program.initial_settings
-            ts.wait_for_frames(program, 5, f"the show loop before a stall and {what}")
+            h.wait_until(lambda: in_show_loop(program, palettes), what=f"the show loop before {what}")
             program.stall()
+            program.resize(400, 150)
             h.wait_until(program.link_full, what="the stalled link to fill")
             end(program)
             took = ts.ended_within(program, 20)
@@ -42,7 +58,8 @@ def stalled_link(advert):
             ts.check_given_back(program, settings, f"{what} on a stalled link, once it reads again")
 
 
-def stopped_and_continued(advert):
+def stopped_and_continued(build_dir, palettes):
+    advert = os.path.join(build_dir, "pinned", "advert")
     # SIGTSTP: the terminal is given back while the program is stopped, taken again after.
     with ts.FaultyPty(advert, t.pty_env()) as program:
         settings = program.initial_settings
@@ -80,7 +97,8 @@ def stopped_and_continued(advert):
         ts.check_given_back(program, settings, "Esc after SIGSTOP and SIGCONT")
 
 
-def late_answer(advert):
+def late_answer(build_dir, palettes):
+    advert = os.path.join(build_dir, "pinned", "advert")
     # The answers come half a second after the program gave up waiting: it says the terminal
     # did not answer, and neither echoes them nor leaves them for the shell.
     line = ("advert: cannot open a window: no display (is DISPLAY set?), and the terminal did not "
@@ -108,12 +126,5 @@ CASES = (
 )
 
 
-def test(build_dir):
-    advert = os.path.join(build_dir, "pinned", "advert")
-    for name, case in CASES:
-        print(f"-- {name}")
-        case(advert)
-
-
 if __name__ == "__main__":
-    h.run_test(test)
+    h.run_cases(CASES, prepare=show_palettes)

@@ -43,17 +43,35 @@ def expected_cells(indices, columns, rows):
     return [[(dot(x, 2 * row), dot(x, 2 * row + 1)) for x in range(columns)] for row in range(rows)]
 
 
+def default_colour(index):
+    """The model terminal's own colour of palette entry index."""
+    return ((index * 37) % 256, (index * 91) % 256, (index * 53) % 256)
+
+
 SEQUENCE = re.compile(rb"\x1b\[([0-9;?]*)([@-~])|\x1b\]([^\x07\x1b]*)(\x07|\x1b\\)|\x1b[^\[\]]")
 
 
 class Model:
     """A terminal of columns x rows cells as far as the programs use one: cursor moves, SGR
     256-colour and 16-colour foregrounds and backgrounds, erasing, the alternate screen, OSC 4
-    and OSC 104, the status and attribute queries. Each cell is (foreground, background,
-    character); None is the terminal's default colour. Palette: index -> 8-bit RGB, for the
-    entries the program set."""
+    and OSC 104, the status and attribute queries, 24-bit SGR. Each cell is (foreground,
+    background, character); None is the terminal's default colour, a 24-bit colour an (r, g, b)
+    tuple. Palette: index -> 8-bit RGB, for the entries the program set (the others show the
+    terminal's own, default_colour). A DA1 request on the alternate screen is a frame's end.
 
-    def __init__(self, columns, rows):
+    The palette's faults of real terminals, for the probe's tests: sets="all" applies every
+    pair of an OSC 4, "first" only its first (st), "none" none (Konsole); max_pairs drops an
+    OSC 4 of more pairs (Alacritty: 7); answers_palette=False answers no query (tmux);
+    bare_reset=False ignores a bare OSC 104 (mlterm), listed_reset=False any (rxvt-unicode);
+    answer_end is what ends a colour answer (rxvt-unicode: a lone ESC)."""
+
+    def __init__(self, columns, rows, sets="all", max_pairs=None, answers_palette=True, bare_reset=True,
+                 listed_reset=True, answer_end="\x1b\\"):
+        self.sets, self.max_pairs, self.answers_palette = sets, max_pairs, answers_palette
+        self.answer_end = answer_end
+        self.bare_reset, self.listed_reset = bare_reset, listed_reset
+        self.at_frame_end = None  # (cells, palette) as the last frame ended, once keep_frames
+        self.keep_frames = False
         self.columns, self.rows = columns, rows
         self.normal = self._blank()
         self.alternate = self._blank()
@@ -167,7 +185,9 @@ class Model:
             self.events.append(("frame", self.written))
             return b"\x1b[0n"
         elif final == "c" and not parameters:
-            self.events.append(("attributes", self.written))
+            self.events.append(("frame" if self.on_alternate else "attributes", self.written))
+            if self.keep_frames and self.on_alternate:
+                self.at_frame_end = (self.cells(), dict(self.palette))
             return b"\x1b[?64;1;2;6;22c"
         return b""
 
@@ -183,6 +203,13 @@ class Model:
                 else:
                     self.background = numbers[i + 2]
                 i += 2
+            elif n in (38, 48) and i + 4 < len(numbers) and numbers[i + 1] == 2:
+                colour = tuple(numbers[i + 2:i + 5])
+                if n == 38:
+                    self.foreground = colour
+                else:
+                    self.background = colour
+                i += 4
             elif 30 <= n <= 37 or 90 <= n <= 97:
                 self.foreground = n
             elif n == 39:
@@ -191,25 +218,39 @@ class Model:
                 self.background = None
             i += 1
 
+    def colour(self, index):
+        """What the palette entry index shows now."""
+        return self.palette.get(index, default_colour(index))
+
     def _osc(self, body):
         parts = body.split(";")
+        answers = b""
         if parts[0] == "104":
-            if len(parts) > 1:  # the entries listed
+            if len(parts) > 1 and self.listed_reset:  # the entries listed
                 for index in parts[1:]:
-                    self.palette.pop(int(index), None)
-            else:
+                    if index:
+                        self.palette.pop(int(index), None)
+            elif len(parts) == 1 and self.bare_reset:
                 self.palette = {}
         elif parts[0] == "4":
-            for index, colour in zip(parts[1::2], parts[2::2]):
+            pairs = list(zip(parts[1::2], parts[2::2]))
+            if self.max_pairs is not None and len(pairs) > self.max_pairs:
+                return b""
+            for number, (index, colour) in enumerate(pairs):
                 if colour == "?":
                     self.events.append(("probe", self.written))
-                    return f"\x1b]4;{index};rgb:0000/0000/0000\x1b\\".encode()
+                    if self.answers_palette:
+                        r, g, b = self.colour(int(index))
+                        answers += f"\x1b]4;{index};rgb:{r:02x}{r:02x}/{g:02x}{g:02x}/{b:02x}{b:02x}{self.answer_end}".encode()
+                    continue
                 found = re.fullmatch(r"rgb:([0-9a-f]{2})/([0-9a-f]{2})/([0-9a-f]{2})", colour)
                 if not found and not self.strict:
                     continue
                 h.check(found, f"palette entry {index} set to {colour!r}")
+                if self.sets == "none" or (self.sets == "first" and number > 0):
+                    continue
                 self.palette[int(index)] = tuple(int(c, 16) for c in found.groups())
-        return b""
+        return answers
 
 
 class Pty(h.TerminalProgram):
@@ -217,8 +258,8 @@ class Pty(h.TerminalProgram):
     answers as xterm does (answering=False: a terminal that never answers). A thread reads
     and decodes everything; snapshot(f) runs f(model) under its lock."""
 
-    def __init__(self, path, env, columns=320, rows=120, answering=True, **options):
-        self.model = Model(columns, rows)
+    def __init__(self, path, env, columns=320, rows=120, answering=True, model=None, **options):
+        self.model = Model(columns, rows, **(model or {}))
         self.answering = answering
         self.model_lock = threading.Lock()
         super().__init__(path, env, size=(columns, rows), **options)

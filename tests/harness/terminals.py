@@ -151,8 +151,9 @@ def ended_within(program, seconds):
 def check_given_back(program, settings, what):
     """The terminal as it was: the normal screen, the cursor shown, no palette entry of the
     program's left, the same modes."""
-    shown = program.snapshot(lambda m: (m.on_alternate, m.cursor_shown, dict(m.palette)))
+    shown = program.snapshot(lambda m: (m.on_alternate, m.cursor_shown,
+                                        [i for i in range(256) if m.colour(i) != t.default_colour(i)]))
     h.check(shown[0] is False, f"{what}: the terminal is left on the alternate screen")
     h.check(shown[1], f"{what}: the cursor is left hidden")
-    h.check(not shown[2], f"{what}: {len(shown[2])} palette entries are left set")
+    h.check(not shown[2], f"{what}: palette entries {shown[2][:8]}... are left changed")
     h.check(program.terminal_settings() == settings, f"{what}: the terminal's modes changed")

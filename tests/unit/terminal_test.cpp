@@ -2,7 +2,9 @@
 // the palette probe's answers and the frames in flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -141,7 +143,7 @@ TEST(TerminalCells, OnlyChangedCellsAreSentWithTheColoursAndMovesTheyNeed) {
               "\033[2H\033[48;5;4m \033[C\033[38;5;4;48;5;9m\xE2\x96\x80");
 }
 
-TEST(TerminalPalette, ChangedRegistersGoOutInOneSequenceWidenedToEightBits) {
+TEST(TerminalPalette, ChangedRegistersGoOutSevenPairsToASequenceWidenedToEightBits) {
     DacEntry registers[256] = {};
     t::SentPalette sent;
     Collected c;
@@ -149,6 +151,20 @@ TEST(TerminalPalette, ChangedRegistersGoOutInOneSequenceWidenedToEightBits) {
     const std::string all = c.take();
     EXPECT_EQ(all.substr(0, 36), "\033]4;0;rgb:00/00/00;1;rgb:00/00/00;2;");
     EXPECT_EQ(all.substr(all.size() - 19), ";255;rgb:00/00/00\033\\");
+    // 37 sequences: 36 of seven pairs and the last of four, each well under every limit seen.
+    std::size_t sequences = 0, longest = 0;
+    for (std::size_t at = all.find("\033]4;"); at != std::string::npos; at = all.find("\033]4;", at + 1)) {
+        const std::size_t end = all.find("\033\\", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = all.substr(at + 4, end - at - 4);
+        const auto pairs = std::count(body.begin(), body.end(), ':');
+        EXPECT_LE(pairs, t::pairs_per_sequence) << body;
+        longest = std::max(longest, end - at + 2);
+        ++sequences;
+    }
+    EXPECT_EQ(sequences, 37u);
+    EXPECT_LE(longest, 200u);
+    EXPECT_NE(all.find("6;rgb:00/00/00\033\\\033]4;7;rgb:"), std::string::npos);
 
     EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 0);
     EXPECT_EQ(c.take(), "");
@@ -157,19 +173,50 @@ TEST(TerminalPalette, ChangedRegistersGoOutInOneSequenceWidenedToEightBits) {
     registers[200] = DacEntry{16, 0, 47};
     EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 2);
     EXPECT_EQ(c.take(), "\033]4;5;rgb:ff/82/04;200;rgb:41/00/be\033\\");
+
+    // Eight changed: seven and one.
+    for (int i = 0; i < 8; ++i) registers[10 + i] = DacEntry{1, 1, 1};
+    EXPECT_EQ(t::encode_changed_registers(registers, sent, c.out), 8);
+    const std::string eight = c.take();
+    EXPECT_EQ(eight.substr(eight.size() - 23), "\033\\\033]4;17;rgb:04/04/04\033\\");
+}
+
+TEST(TerminalPalette, TheResetIsBareThenListsEveryEntrySevenToASequence) {
+    Collected c;
+    t::put_palette_reset(c.out);
+    const std::string reset = c.take();
+    EXPECT_EQ(reset.substr(0, 36), "\033]104\033\\\033]104;0;1;2;3;4;5;6\033\\\033]104;7;");
+    EXPECT_EQ(reset.substr(reset.size() - 23), "\033]104;252;253;254;255\033\\");
+    // Every entry listed once.
+    std::vector<int> listed;
+    for (std::size_t at = reset.find("\033]104;"); at != std::string::npos; at = reset.find("\033]104;", at + 1)) {
+        std::size_t from = at + 6;
+        const std::size_t end = reset.find("\033\\", from);
+        int numbers = 0;
+        while (from < end) {
+            const std::size_t next = std::min(reset.find(';', from), end);
+            listed.push_back(std::stoi(reset.substr(from, next - from)));
+            ++numbers;
+            from = next + 1;
+        }
+        EXPECT_LE(numbers, t::pairs_per_sequence);
+    }
+    ASSERT_EQ(listed.size(), 256u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(listed[std::size_t(i)], i);
 }
 
 struct Typed : t::DecodedInput {
     std::vector<std::uint16_t> words;
     int reports = 0;
     void key(std::uint16_t word) override { words.push_back(word); }
-    void status_report() override { ++reports; }
+    void acknowledgement() override { ++reports; }
 };
 
 TEST(TerminalKeys, BytesAndSequencesBecomeTheWindowsBiosWords) {
     struct Case {
         std::string bytes;
         std::vector<std::uint16_t> words;
+        int acknowledgements = 0;
     };
     const Case cases[] = {
         {"a", {0x1E61}}, {"A", {0x1E41}}, {"z", {0x2C7A}}, {"1", {0x0231}}, {"0", {0x0B30}},
@@ -189,10 +236,16 @@ TEST(TerminalKeys, BytesAndSequencesBecomeTheWindowsBiosWords) {
         {"\x1b[", {0x1A00}},                   // Alt+[ once the wait is over
         {"\x1b\x1b[A", {0x011B, 0x4800}},
         {"ab\x1b[Bc", {0x1E61, 0x3062, 0x5000, 0x2E63}},
-        {"\x1b[0n", {}},                       // the status answer: no key
+        {"\x1b[0n", {}, 1},                    // the status answer: no key
         {"\x1b]4;0;rgb:0000/0000/0000\x1b\\", {}},
         {"\x1b]4;0;rgb:0000/0000/0000\x07q", {0x1071}},
-        {"\x1b[?64;1;2c", {}},
+        {"\x1b[?64;1;2c", {}, 1},              // the attributes: a frame's acknowledgement
+        {"\x1b[?64;1;2c\x1b[?62c", {}, 2},
+        {"\x1b[>1;2c", {}},                    // secondary attributes: not one
+        // rxvt-unicode ends an answer with a lone ESC: what follows is read as after any ESC.
+        {"\x1b]4;16;rgb:0000/0000/0000\x1bq", {0x1000}},
+        {"\x1b]4;16;rgb:0000/0000/0000\x1b\x1b]4;17;rgb:0000/0000/0000\x1b\x1b[?1;2c", {}, 1},
+        {"\x1b]4;16;rgb:0000/0000/0000\x1b\x1b[A", {0x4800}},
         {"\x1b[99~", {}},
         {"\xc3\xa9", {}},                      // é: no key of a US keyboard
     };
@@ -202,7 +255,7 @@ TEST(TerminalKeys, BytesAndSequencesBecomeTheWindowsBiosWords) {
         for (char byte : c.bytes) decoder.feed(std::uint8_t(byte), 0, typed);
         if (decoder.deadline_ns() >= 0) decoder.expire(typed);
         EXPECT_EQ(typed.words, c.words) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(typed.reports, c.bytes == "\x1b[0n" ? 1 : 0);
+        EXPECT_EQ(typed.reports, c.acknowledgements) << testing::PrintToString(c.bytes);
     }
 }
 
@@ -221,28 +274,144 @@ TEST(TerminalKeys, AnEscapeAloneIsEscOnlyAfterTheWait) {
     EXPECT_EQ(typed.words, (std::vector<std::uint16_t>{0x4800, 0x011B, 0x2D78}));
 }
 
-TEST(TerminalProbe, TheColourAnswerBeforeTheAttributesSaysYes) {
+// A terminal's answers to the probe's three rounds: each register's colour in round 0, the
+// colours after the set in round 1, after the listed reset in round 2; each round ended by
+// the attributes' answer.
+struct Rounds {
+    t::Rgb colours[3][t::probe_count];
+};
+
+std::string answers_of(const char* form, const Rounds& rounds, int count = 3,
+                       const char* end = "\x1b\\") {
+    std::string bytes;
+    char one[64];
+    for (int round = 0; round < count; ++round) {
+        for (int k = 0; k < t::probe_count; ++k) {
+            const t::Rgb c = rounds.colours[round][k];
+            if (std::string(form) == "16")
+                std::snprintf(one, sizeof one, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x%s", t::probe_registers[k],
+                              c.red, c.red, c.green, c.green, c.blue, c.blue, end);
+            else
+                std::snprintf(one, sizeof one, "\x1b]4;%d;rgb:%02x/%02x/%02x%s", t::probe_registers[k], c.red,
+                              c.green, c.blue, end);
+            bytes += one;
+        }
+        bytes += "\x1b[?64;1;2c";
+    }
+    return bytes;
+}
+
+TEST(TerminalProbe, ThePaletteIsUsedOnlyWhereSetsAndListedResetsTakeEffect) {
+    t::Rgb first[t::probe_count];
+    for (int k = 0; k < t::probe_count; ++k) first[k] = t::Rgb{std::uint8_t(k), 0x80, 0xff};
+    auto rounds = [&](auto set, auto reset) {
+        Rounds made;
+        for (int k = 0; k < t::probe_count; ++k) {
+            made.colours[0][k] = first[k];
+            made.colours[1][k] = set(k);
+            made.colours[2][k] = reset(k);
+        }
+        return made;
+    };
+    auto chosen = [](int k) { return t::probe_colours[k]; };
+    auto original = [&](int k) { return first[k]; };
+    const Rounds works = rounds(chosen, original);
+    const Rounds ignores_sets = rounds(original, original);                 // Konsole
+    const Rounds first_pair_only = rounds([&](int k) { return k ? first[k] : t::probe_colours[0]; },
+                                            original);                       // st
+    const Rounds no_reset = rounds(chosen, chosen);                         // rxvt-unicode
     struct Case {
+        const char* what;
         std::string bytes;
-        t::ProbeAnswer answer;
+        bool colours, proven;
     };
-    using A = t::ProbeAnswer;
     const Case cases[] = {
-        {"\x1b]4;0;rgb:0000/0000/0000\x1b\\\x1b[?64;1;2c", A::answered},
-        {"\x1b]4;0;rgb:0000/0000/0000\x07", A::answered},
-        {"x\x1b]4;0;rgb:ffff/ffff/ffff\x1b\\", A::answered},  // a key typed before it
-        {"\x1b[?1;2c", A::declined},
-        {"\x1b[?62c\x1b]4;0;rgb:0000/0000/0000\x07", A::declined},
-        {"", A::pending},
-        {"\x1b]4;0;rgb:00", A::pending},
-        {"\x1b]4;0;rgb:0000/0000/0000\x1b", A::pending},
-        {"\x1b[?64;1", A::pending},
-        {"\x1b]11;rgb:0000/0000/0000\x07", A::pending},  // another colour: not this answer
+        {"16-bit answers, ST", answers_of("16", works), true, true},
+        {"8-bit answers, BEL", answers_of("8", works, 3, "\x07"), true, true},
+        {"answers ended with a lone ESC", answers_of("16", works, 3, "\x1b"), true, true},
+        {"a key typed among them", "q" + answers_of("16", works), true, true},
+        {"sets ignored", answers_of("16", ignores_sets), true, false},
+        {"the first pair only", answers_of("16", first_pair_only), true, false},
+        {"no OSC 104", answers_of("16", no_reset), true, false},
+        {"the set's rounds not answered yet", answers_of("16", works, 1), true, false},
+        {"the attributes alone", "\x1b[?1;2c", false, false},
+        {"nothing", "", false, false},
+        {"a colour cut short", answers_of("16", works).substr(0, 20), false, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(t::read_probe_answer(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
-                  c.answer)
-            << testing::PrintToString(c.bytes);
+    for (const Case& c : cases) {
+        const t::ProbeAnswers answers =
+            t::read_probe_answers(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(t::answers_colours(answers), c.colours) << c.what;
+        EXPECT_EQ(t::palette_proven(answers), c.proven) << c.what;
+    }
+
+    // Where the palette failed, each register it answered is set back on its own.
+    const std::string st = answers_of("16", first_pair_only);
+    const t::ProbeAnswers answers = t::read_probe_answers(reinterpret_cast<const std::uint8_t*>(st.data()), st.size());
+    Collected c;
+    t::put_first_colours(answers, c.out);
+    const std::string restore = c.take();
+    EXPECT_EQ(restore.substr(0, 46), "\x1b]4;16;rgb:00/80/ff\x1b\\\x1b]4;17;rgb:01/80/ff\x1b\\\x1b]4;");
+    EXPECT_EQ(std::count(restore.begin(), restore.end(), ']'), t::probe_count);
+}
+
+TEST(TerminalProbe, TheRoundsAskSetAndResetTheProbeRegisters) {
+    Collected c;
+    t::put_first_round(c.out);
+    EXPECT_EQ(c.take(), "\x1b]4;16;?\x1b\\\x1b]4;17;?\x1b\\\x1b]4;18;?\x1b\\\x1b]4;19;?\x1b\\\x1b]4;20;?\x1b\\"
+                        "\x1b]4;21;?\x1b\\\x1b]4;22;?\x1b\\\x1b[c");
+    t::put_set_and_reset_rounds(c.out);
+    const std::string rounds = c.take();
+    EXPECT_EQ(rounds.substr(0, 41), "\x1b]4;16;rgb:13/57/9b;17;rgb:24/68/ac;18;rg");
+    EXPECT_NE(rounds.find("\x1b[c\x1b]104;16;17;18;19;20;21;22\x1b\\\x1b]4;16;?"), std::string::npos);
+    EXPECT_EQ(rounds.substr(rounds.size() - 3), "\x1b[c");
+}
+
+TEST(TerminalCells, TheDirectPathWritesEachRegistersColour) {
+    // The cube's nearest colours, the grey ramp where it is nearer; never the sixteen.
+    struct Nearest {
+        std::uint8_t red, green, blue, index;
+    };
+    const Nearest nearest[] = {
+        {0, 0, 0, 16}, {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 95, 135, 24},
+        {128, 128, 128, 244}, {8, 8, 8, 232}, {238, 238, 238, 255}, {100, 140, 170, 67},
+    };
+    for (const Nearest& n : nearest)
+        EXPECT_EQ(t::nearest_cube_colour(n.red, n.green, n.blue), n.index) << int(n.red) << " " << int(n.green);
+
+    DacEntry registers[256] = {};
+    registers[1] = DacEntry{63, 0, 0};
+    registers[2] = DacEntry{0, 32, 63};
+    registers[3] = DacEntry{63, 0, 0};  // the same colour as 1
+    t::CellLayout& small = layout();
+    small.columns = 3;
+    small.rows = 1;
+    t::Cell cells[3] = {t::make_cell(1, 2), t::make_cell(3, 2), t::make_cell(0, 0)};
+    static t::CellColours colours;
+    struct Form {
+        t::ColourForm form;
+        const char* bytes;
+    };
+    const Form forms[] = {
+        {t::ColourForm::truecolour,
+         "\x1b[1H\x1b[38;2;255;0;0;48;2;0;130;255m\xE2\x96\x80\xE2\x96\x80\x1b[48;2;0;0;0m "},
+        {t::ColourForm::cube, "\x1b[1H\x1b[38;5;196;48;5;33m\xE2\x96\x80\xE2\x96\x80\x1b[48;5;16m "},
+    };
+    for (const Form& f : forms) {
+        t::CellScreen& screen = fresh_screen();
+        Collected c;
+        t::use_registers(registers, f.form, colours);
+        EXPECT_EQ(t::encode_changed_cells(cells, small, colours, screen, c.out), 3);
+        EXPECT_EQ(c.take(), f.bytes);
+        // A palette turn: the cells of the colours that changed are written again, the
+        // others not; a register changed to a colour the cell already shows, neither.
+        registers[2] = DacEntry{0, 0, 63};
+        registers[0] = DacEntry{0, 0, 0};
+        t::use_registers(registers, f.form, colours);
+        EXPECT_EQ(t::encode_changed_cells(cells, small, colours, screen, c.out), 2);
+        c.take();
+        registers[2] = DacEntry{0, 32, 63};
+    }
 }
 
 TEST(TerminalFlow, TwoFramesInFlightThenWaitForAnAnswer) {

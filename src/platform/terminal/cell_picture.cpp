@@ -71,47 +71,119 @@ void move_cursor(CellScreen& screen, int row, int column, OutputBuffer& out) {
     screen.cursor_column = column;
 }
 
+// One colour's SGR parameters after 38 or 48.
+void put_colour(ColourForm form, std::uint32_t colour, OutputBuffer& out) {
+    if (form != ColourForm::truecolour) {
+        out.put(";5;");
+        out.put_decimal(colour);
+        return;
+    }
+    out.put(";2;");
+    out.put_decimal(colour >> 16);
+    out.put(';');
+    out.put_decimal((colour >> 8) & 0xFF);
+    out.put(';');
+    out.put_decimal(colour & 0xFF);
+}
+
 // Sets the foreground (or -1: leave it) and the background, as far as they differ.
-void set_colours(CellScreen& screen, int foreground, int background, OutputBuffer& out) {
+void set_colours(CellScreen& screen, ColourForm form, std::int64_t foreground, std::int64_t background,
+                 OutputBuffer& out) {
     const bool new_foreground = foreground >= 0 && foreground != screen.foreground;
     const bool new_background = background != screen.background;
     if (!new_foreground && !new_background) return;
     out.put("\033[");
     if (new_foreground) {
-        out.put("38;5;");
-        out.put_decimal(unsigned(foreground));
+        out.put("38");
+        put_colour(form, std::uint32_t(foreground), out);
         screen.foreground = foreground;
         if (new_background) out.put(';');
     }
     if (new_background) {
-        out.put("48;5;");
-        out.put_decimal(unsigned(background));
+        out.put("48");
+        put_colour(form, std::uint32_t(background), out);
         screen.background = background;
     }
     out.put('m');
 }
 
+const CellColours& indices_as_colours() {
+    static const CellColours colours = [] {
+        CellColours made;
+        use_indices(made);
+        return made;
+    }();
+    return colours;
+}
+
 }  // namespace
+
+void use_indices(CellColours& colours) {
+    colours.form = ColourForm::indexed;
+    for (int index = 0; index < 256; ++index) colours.of[index] = std::uint32_t(index);
+}
+
+std::uint8_t nearest_cube_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    auto nearest_level = [&](int value) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if ((value - levels[i]) * (value - levels[i]) < (value - levels[best]) * (value - levels[best])) best = i;
+        return best;
+    };
+    auto distance = [&](int r, int g, int b) {
+        return (red - r) * (red - r) + (green - g) * (green - g) + (blue - b) * (blue - b);
+    };
+    const int r = nearest_level(red), g = nearest_level(green), b = nearest_level(blue);
+    int best = 16 + 36 * r + 6 * g + b;
+    int best_distance = distance(levels[r], levels[g], levels[b]);
+    for (int grey = 0; grey < 24; ++grey) {
+        const int level = 8 + 10 * grey;
+        if (distance(level, level, level) < best_distance) {
+            best = 232 + grey;
+            best_distance = distance(level, level, level);
+        }
+    }
+    return std::uint8_t(best);
+}
+
+void use_registers(const DacEntry* registers, ColourForm form, CellColours& colours) {
+    colours.form = form;
+    for (int index = 0; index < 256; ++index) {
+        const std::uint8_t red = expand_6_to_8(registers[index].red);
+        const std::uint8_t green = expand_6_to_8(registers[index].green);
+        const std::uint8_t blue = expand_6_to_8(registers[index].blue);
+        colours.of[index] = form == ColourForm::truecolour ? std::uint32_t(red << 16 | green << 8 | blue)
+                          : form == ColourForm::cube       ? nearest_cube_colour(red, green, blue)
+                                                           : std::uint32_t(index);
+    }
+}
 
 int encode_changed_cells(const Cell* cells, const CellLayout& layout, CellScreen& screen,
                          OutputBuffer& out) {
+    return encode_changed_cells(cells, layout, indices_as_colours(), screen, out);
+}
+
+int encode_changed_cells(const Cell* cells, const CellLayout& layout, const CellColours& colours,
+                         CellScreen& screen, OutputBuffer& out) {
     int written = 0;
     for (int row = 0; row < layout.rows; ++row) {
         const int first = row * layout.columns;
         for (int column = 0; column < layout.columns; ++column) {
             const Cell cell = cells[first + column];
-            if (screen.valid && screen.shown[first + column] == cell) continue;
-            const int upper = cell & 0xFF;
-            const int lower = cell >> 8;
+            const std::uint32_t upper = colours.of[cell & 0xFF];
+            const std::uint32_t lower = colours.of[cell >> 8];
+            const std::uint64_t shown = upper | std::uint64_t(lower) << 32;
+            if (screen.valid && screen.shown[first + column] == shown) continue;
             move_cursor(screen, row, column, out);
             if (upper == lower) {
-                set_colours(screen, -1, lower, out);
+                set_colours(screen, colours.form, -1, lower, out);
                 out.put(' ');
             } else {
-                set_colours(screen, upper, lower, out);
+                set_colours(screen, colours.form, upper, lower, out);
                 out.put("\xE2\x96\x80");  // U+2580 upper half block
             }
-            screen.shown[first + column] = cell;
+            screen.shown[first + column] = shown;
             ++written;
             // After the last column a terminal may wrap at once or only at the next
             // character: the cursor's place is not known for certain.

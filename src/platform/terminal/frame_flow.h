@@ -1,11 +1,11 @@
 // How many frames may be on their way to the terminal: a slow link skips frames, never queues.
 //
-// Each frame sent ends with a status query (CSI 5 n) that the terminal answers once it has
-// read everything before it. No more than frames_in_flight frames go out unanswered, so what
+// Each frame sent ends with a request for the terminal's attributes (DA1) that the terminal
+// answers once it has read everything before it. No more than frames_in_flight frames go out unanswered, so what
 // the terminal shows is never more than that behind the program's clock, however much a
 // network or a pipe can buffer; frames whose time passes meanwhile are never sent. A byte
-// stream loses no answer, so a terminal known to answer (it answered the palette query, or a
-// status query) is waited for however slow the link; only after answered_patience_ns without
+// stream loses no answer, so a terminal known to answer (it answered the probe, or a
+// frame) is waited for however slow the link; only after answered_patience_ns without
 // an answer are its answers taken as lost, in case it was reset. One never heard from (drawn
 // in without being asked) gets a frame every silent_patience_ns, each counted, so that its
 // answers, should they come late, still match their frames.
@@ -34,7 +34,7 @@ public:
         if (in_flight_ < max_counted) ++in_flight_;
         last_progress_ns_ = now_ns;
     }
-    // Called for each answer to the status query.
+    // Called for each acknowledgement of a frame.
     void acknowledged(std::int64_t now_ns) {
         if (in_flight_ > 0) --in_flight_;
         answers_ = true;
@@ -51,7 +51,8 @@ private:
 
 // Written after each frame: a cursor move home, which also makes xterm repaint the cells whose
 // palette entries changed (it repaints only when output follows a palette change), then the
-// status query.
-constexpr const char* frame_end_sequence = "\033[H\033[5n";
+// request for the terminal's attributes (DA1), which every terminal tried answers (not all
+// answer the status query CSI 5 n).
+constexpr const char* frame_end_sequence = "\033[H\033[c";
 
 }  // namespace platform::terminal

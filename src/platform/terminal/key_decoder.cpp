@@ -135,11 +135,14 @@ void KeyDecoder::expire(DecodedInput& input) {
 }
 
 void KeyDecoder::dispatch_csi(std::uint8_t final_byte, DecodedInput& input) {
-    if (private_marker_) return;
+    if (private_marker_) {
+        if (question_marker_ && final_byte == 'c') input.acknowledgement();
+        return;
+    }
     const int first = parameter_count_ > 0 ? parameters_[0] : 0;
     const host::KeyModifiers modifiers = modifiers_of(parameter_count_ > 1 ? parameters_[1] : 1);
     if (final_byte == 'n') {
-        if (parameter_count_ == 1 && first == 0) input.status_report();
+        if (parameter_count_ == 1 && first == 0) input.acknowledgement();
     } else if (final_byte == '~') {
         if (std::uint16_t key = key_of_tilde_number(first)) put_key(key, modifiers, input);
     } else if (final_byte == 'Z') {
@@ -148,6 +151,26 @@ void KeyDecoder::dispatch_csi(std::uint8_t final_byte, DecodedInput& input) {
         put_key(u::tab, shifted, input);
     } else if (std::uint16_t key = key_of_final_letter(final_byte)) {
         put_key(key, modifiers, input);
+    }
+}
+
+// The byte after an ESC: a CSI, an SS3, a string, another Esc, or Alt and a character.
+void KeyDecoder::after_escape(std::uint8_t byte, std::int64_t now_ns, DecodedInput& input) {
+    if (byte == '[') {
+        state_ = State::csi;
+        private_marker_ = question_marker_ = false;
+        parameter_count_ = 0;
+        for (int& value : parameters_) value = 0;
+    } else if (byte == 'O') {
+        state_ = State::ss3;
+    } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+        state_ = State::string;  // OSC, DCS, APC, PM, SOS: an answer, up to BEL or ST
+    } else if (byte == 0x1B) {
+        put_key(u::escape, {}, input);  // Esc, and a new sequence begins
+        started_ns_ = now_ns;
+    } else {
+        state_ = State::ground;
+        put_character(byte, true, input);
     }
 }
 
@@ -161,22 +184,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ns, DecodedInput& inpu
             put_character(byte, false, input);
         return;
     case State::escape:
-        if (byte == '[') {
-            state_ = State::csi;
-            private_marker_ = false;
-            parameter_count_ = 0;
-            for (int& value : parameters_) value = 0;
-        } else if (byte == 'O') {
-            state_ = State::ss3;
-        } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-            state_ = State::string;  // OSC, DCS, APC, PM, SOS: an answer, up to BEL or ST
-        } else if (byte == 0x1B) {
-            put_key(u::escape, {}, input);  // Esc, and a new sequence begins
-            started_ns_ = now_ns;
-        } else {
-            state_ = State::ground;
-            put_character(byte, true, input);
-        }
+        after_escape(byte, now_ns, input);
         return;
     case State::csi:
         if (byte >= '0' && byte <= '9') {
@@ -189,6 +197,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ns, DecodedInput& inpu
             ++parameter_count_;
         } else if (byte >= '<' && byte <= '?') {
             private_marker_ = true;
+            question_marker_ = byte == '?';
         } else if (byte == '[' && parameter_count_ == 0 && !private_marker_) {
             state_ = State::linux_function;  // the Linux console's F1..F5: ESC [ [ A..E
         } else if (byte >= 0x40 && byte <= 0x7E) {
@@ -211,7 +220,15 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ns, DecodedInput& inpu
         else if (byte == 0x1B) state_ = State::string_escape;
         return;
     case State::string_escape:
-        state_ = byte == '\\' ? State::ground : State::string;
+        if (byte == '\\') {
+            state_ = State::ground;
+        } else if (byte == 0x1B) {
+            state_ = State::escape;  // the first ESC ended the string, this one begins more
+            started_ns_ = now_ns;
+        } else {
+            state_ = State::escape;  // the ESC ended the string and begins what follows
+            after_escape(byte, now_ns, input);
+        }
         return;
     }
 }

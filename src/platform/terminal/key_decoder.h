@@ -4,9 +4,11 @@
 // control code, and the other keys escape sequences (CSI or SS3, with xterm's modifier
 // parameter). Alt sends ESC before the key. Esc alone is the byte ESC with nothing after it:
 // an ESC that no more bytes follow within lone_escape_ns is the Esc key. Each key becomes the
-// word the window's keyboard gives for the same key (host/keymap.h, a US layout). The answer to
-// a status query (CSI 5 n, answered CSI 0 n) is told apart from the keys; other answers and
-// sequences of no key are dropped whole.
+// word the window's keyboard gives for the same key (host/keymap.h, a US layout). The answers
+// that acknowledge a frame (to the attributes request DA1, CSI ? ... c, or to a status query,
+// CSI 0 n) are told apart from the keys; other answers and sequences of no key are dropped
+// whole. A string (OSC, DCS, ...) ends with BEL or ST, or with an ESC that begins something
+// else (rxvt-unicode ends its answers so).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ constexpr std::int64_t lone_escape_ns = 50'000'000;
 // Where the decoder's results go.
 struct DecodedInput {
     virtual void key(std::uint16_t bios_word) = 0;  // a key typed
-    virtual void status_report() = 0;                // the terminal answered CSI 5 n
+    virtual void acknowledgement() = 0;              // the terminal answered DA1 or CSI 5 n
 };
 
 class KeyDecoder {
@@ -37,10 +39,12 @@ public:
 private:
     enum class State : std::uint8_t { ground, escape, csi, ss3, linux_function, string, string_escape };
     void dispatch_csi(std::uint8_t final_byte, DecodedInput& input);
+    void after_escape(std::uint8_t byte, std::int64_t now_ns, DecodedInput& input);
     void begin(State state, std::int64_t now_ns);
     State state_ = State::ground;
     std::int64_t started_ns_ = 0;
     bool private_marker_ = false;  // a CSI with '<', '=', '>' or '?': an answer, not a key
+    bool question_marker_ = false;  // the private marker was '?' 
     int parameter_count_ = 0;
     int parameters_[4] = {};
 };

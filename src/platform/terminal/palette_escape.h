@@ -2,9 +2,12 @@
 //
 // OSC 4 ; index ; rgb:RR/GG/BB sets one entry of the terminal's palette, and every cell drawn
 // in that index changes colour at once, as every pixel of a value does when the DAC's
-// register changes. One sequence carries all the registers that changed since the last one
-// sent, as index;colour pairs. The 6-bit levels are widened to 8 bits as everywhere else, so
-// the colours are exact. OSC 104 puts every entry back to the terminal's own.
+// register changes. The registers that changed since the last frame go out as index;colour
+// pairs, at most pairs_per_sequence to a sequence, as terminals drop or cut longer ones (one
+// drops a sequence of 8 pairs, another any of more than 4,096 bytes); a frame's sequences still
+// go out in one write. The 6-bit levels are widened to 8 bits as everywhere else, so the
+// colours are exact. OSC 104 puts entries back to the terminal's own: bare, every entry; with
+// a list, those listed (which some terminals honour where they ignore the bare one).
 #pragma once
 
 #include <cstdint>
@@ -14,18 +17,24 @@
 
 namespace platform::terminal {
 
+constexpr int pairs_per_sequence = 7;
+
 // What the terminal's palette holds of the registers sent.
 struct SentPalette {
     bool valid = false;  // registers holds what was sent last
     DacEntry registers[256];
 };
 
-// Called for each frame to show. Writes one OSC 4 with every register that differs from what
-// was sent (all 256 when nothing was), or nothing when none does, and records them in sent.
-// Returns the number of registers written.
+// Called for each frame to show. Writes every register that differs from what was sent (all
+// 256 when nothing was) in OSC 4 sequences of at most pairs_per_sequence pairs, or nothing
+// when none differs, and records them in sent. Returns the number of registers written.
 int encode_changed_registers(const DacEntry* registers, SentPalette& sent, OutputBuffer& out);
 
-// Resets every palette entry to the terminal's own colours.
-constexpr const char* reset_palette_sequence = "\033]104\033\\";
+// Puts every palette entry back to the terminal's own: a bare OSC 104, then OSC 104 sequences
+// listing all 256 entries, pairs_per_sequence to each.
+void put_palette_reset(OutputBuffer& out);
+
+// Two lower-case hexadecimal digits.
+void put_hex_byte(std::uint8_t value, OutputBuffer& out);
 
 }  // namespace platform::terminal

@@ -1,28 +1,71 @@
-// Whether the terminal takes palette changes: it is asked for one palette entry (OSC 4 ; n ; ?)
-// and then for its attributes (DA1, CSI c), which every VT100-like terminal answers. A
-// terminal answers in order, so one that knows OSC 4 has given the colour before its
-// attributes; one whose attributes come alone does not know it, and one that answers neither
-// (a pipe, a terminal that is not there) is given up on after probe_patience_ns.
+// Whether the terminal's palette is one to draw with, found before the first frame.
+//
+// Answering a palette query is not enough: some terminals answer and then ignore a set (or
+// apply only its first pair, or drop a sequence of a few pairs), and some ignore a bare
+// OSC 104, so the picture would stay in wrong colours or the palette be left changed. So the
+// probe asks, in rounds that each end with a request for the terminal's attributes (DA1,
+// CSI c, answered by every terminal tried, and in order, so each round's answers are known
+// to be complete when its DA1 answer comes):
+//
+//   0. the colours of probe_registers (OSC 4 ; n ; ?);
+//   1. then sets them to probe_colours in one OSC 4 of as many pairs as a frame's sequences
+//      carry, and asks again: the colours must be the ones set;
+//   2. then resets them with OSC 104 listing them, and asks again: the colours must be the
+//      first ones.
+//
+// Round 0 alone goes first; rounds 1 and 2 follow once its colours came. A terminal that
+// passes all three draws with its palette; one that fails (or answers no colour) has the
+// registers' first colours set back one by one, each in an OSC 4 of its own, and gets the
+// direct colours. A terminal answers an OSC 4 query with rgb: and one to four hexadecimal
+// digits a channel, ended with BEL, with ST, or (rxvt-unicode, asked with ST) with a lone ESC.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/terminal/output_buffer.h"
+
 namespace platform::terminal {
 
-// The two questions, written together.
-constexpr const char* probe_sequence = "\033]4;0;?\033\\\033[c";
-
-// How long the answers may take: a round trip over a slow network with room to spare.
-constexpr std::int64_t probe_patience_ns = 1'000'000'000;
-
-enum class ProbeAnswer : std::uint8_t {
-    pending,   // neither answer is complete yet
-    answered,  // the colour came: OSC 4 ; n ; rgb:...
-    declined,  // the attributes came without the colour
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// Called with all the bytes read since the questions were sent (typed keys may be among them).
-ProbeAnswer read_probe_answer(const std::uint8_t* bytes, std::size_t size);
+constexpr int probe_count = 7;
+// In the colour cube, not the sixteen colours a shell's text uses.
+constexpr std::uint8_t probe_registers[probe_count] = {16, 17, 18, 19, 20, 21, 22};
+// Colours no terminal has there by default.
+constexpr Rgb probe_colours[probe_count] = {
+    {0x13, 0x57, 0x9b}, {0x24, 0x68, 0xac}, {0x35, 0x79, 0xbd}, {0x46, 0x8a, 0xce},
+    {0x57, 0x9b, 0xdf}, {0x68, 0xac, 0xf0}, {0x79, 0xbd, 0x01},
+};
+
+constexpr int probe_rounds = 3;
+
+// How long each step's answers may take: a round trip over a slow network with room to spare.
+constexpr std::int64_t probe_patience_ns = 1'000'000'000;
+
+// What the terminal answered so far, read from all its bytes since the questions.
+struct ProbeAnswers {
+    int rounds = 0;  // attribute answers seen: the rounds whose answers are complete
+    bool answered[probe_rounds][probe_count] = {};
+    Rgb colour[probe_rounds][probe_count] = {};
+};
+
+// Called with all the bytes read since the first question (typed keys may be among them).
+ProbeAnswers read_probe_answers(const std::uint8_t* bytes, std::size_t size);
+
+// The questions of round 0, and of rounds 1 and 2 together.
+void put_first_round(OutputBuffer& out);
+void put_set_and_reset_rounds(OutputBuffer& out);
+
+// Whether round 0 brought every register's colour.
+bool answers_colours(const ProbeAnswers& answers);
+// Whether rounds 1 and 2 show sets and listed resets taking effect.
+bool palette_proven(const ProbeAnswers& answers);
+
+// Sets each probe register back to its colour of round 0 (those answered), one OSC 4 each.
+void put_first_colours(const ProbeAnswers& answers, OutputBuffer& out);
 
 }  // namespace platform::terminal

@@ -43,6 +43,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -71,9 +72,10 @@ constexpr int output_fd = STDOUT_FILENO;
 constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033[2J";
 // Clearing it for a picture drawn anew.
 constexpr const char* clear_sequence = "\033[0m\033[2J";
-// Leaving it: default colours, every palette entry the terminal's own, the normal screen back
-// with its cursor, and the cursor shown.
-constexpr const char* leave_graphics_sequence = "\033[0m\033]104\033\\\033[?1049l\033[?25h";
+// Leaving it: default colours, (on the palette path) every palette entry the terminal's own,
+// the normal screen back with its cursor, and the cursor shown.
+constexpr const char* leave_colours_sequence = "\033[0m";
+constexpr const char* leave_screen_sequence = "\033[?1049l\033[?25h";
 // Written before a sequence when the output before it was cut short: a string terminator,
 // which ends a palette sequence or any other sequence left open. Only then, as a terminator
 // with nothing to end is an error to some terminals.
@@ -107,10 +109,17 @@ struct TerminalState {
     std::atomic<bool> suspended{false};  // stopped by SIGTSTP: the terminal is the shell's
     std::atomic<std::int64_t> last_input_ns{0};  // when the input thread last read anything
 
+    // Set by open_terminal. The palette path or the direct one, and the sequence that leaves
+    // graphics on it.
+    bool palette_path = true;
+    ColourForm direct_form = ColourForm::cube;
+    char leave_sequence[2048] = "";
+
     // The drawing thread only.
     CellLayout layout;
     CellScreen screen;
     SentPalette palette;
+    CellColours colours;
     Cell cells[max_cells];
     process::Frame frame;
     std::uint64_t drawn_content = 0;
@@ -220,26 +229,76 @@ void wait_for_quiet_input(std::int64_t quiet_ns, std::int64_t patience_ns) {
     tcflush(input_fd, TCIFLUSH);
 }
 
-// Asks the palette question and the attributes question and reads the answers.
-ProbeAnswer probe_palette() {
-    tty::write_all(probe_sequence, std::strlen(probe_sequence), tty::now_ns() + probe_patience_ns);
-    std::uint8_t answer[512];
+// Writes a probe's questions; false if the terminal took them not in time.
+bool write_questions(void (*put)(OutputBuffer&)) {
+    char storage[1024];
+    struct Collected {
+        char* bytes;
+        std::size_t size = 0;
+    } collected{storage};
+    OutputBuffer out(storage, sizeof storage, [](const char*, std::size_t size, void* to) {
+        static_cast<Collected*>(to)->size += size;
+    }, &collected);
+    put(out);
+    const std::size_t size = std::size_t(out.total());
+    return size <= sizeof storage &&
+           tty::write_all(storage, size, tty::now_ns() + probe_patience_ns) == tty::Written::all;
+}
+
+// What the terminal sent since the probe's first question.
+struct Heard {
+    std::uint8_t bytes[4096];
     std::size_t size = 0;
-    const std::int64_t deadline = process::now_ns() + probe_patience_ns;
-    for (;;) {
-        const std::int64_t left_ms = (deadline - process::now_ns()) / 1'000'000;
-        if (left_ms <= 0) return ProbeAnswer::pending;
+};
+
+// Reads the terminal's answers until `rounds` rounds are complete or patience_ns has passed.
+ProbeAnswers hear_answers(Heard& heard, int rounds, std::int64_t patience_ns) {
+    const std::int64_t deadline = tty::now_ns() + patience_ns;
+    ProbeAnswers answers = read_probe_answers(heard.bytes, heard.size);
+    while (answers.rounds < rounds && heard.size < sizeof heard.bytes) {
+        const std::int64_t left_ms = (deadline - tty::now_ns()) / 1'000'000;
+        if (left_ms <= 0) break;
         pollfd wait{input_fd, POLLIN, 0};
         const int ready = poll(&wait, 1, int(left_ms));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready != 1) return ProbeAnswer::pending;
-        if (size == sizeof answer) size = 0;  // no answer in so much: start afresh
-        const ssize_t got = read(input_fd, answer + size, sizeof answer - size);
-        if (got <= 0) return ProbeAnswer::pending;
-        size += std::size_t(got);
-        const ProbeAnswer found = read_probe_answer(answer, size);
-        if (found != ProbeAnswer::pending) return found;
+        if (ready != 1) break;
+        const ssize_t got = read(input_fd, heard.bytes + heard.size, sizeof heard.bytes - heard.size);
+        if (got <= 0) break;
+        heard.size += std::size_t(got);
+        answers = read_probe_answers(heard.bytes, heard.size);
     }
+    return answers;
+}
+
+// What the probe found of the terminal.
+struct Finding {
+    bool answers = false;       // it answered the attributes request
+    bool palette_works = false;  // its palette passed the probe
+};
+
+// Asks the terminal (palette_rounds: with the palette's rounds as well) and, where the
+// palette did not pass, sets back the probe registers' colours it answered.
+Finding probe_terminal(bool palette_rounds) {
+    Heard heard;
+    Finding finding;
+    if (!palette_rounds) {
+        write_questions([](OutputBuffer& out) { out.put("\033[c"); });
+        finding.answers = hear_answers(heard, 1, probe_patience_ns).rounds >= 1;
+        return finding;
+    }
+    write_questions(put_first_round);
+    ProbeAnswers answers = hear_answers(heard, 1, probe_patience_ns);
+    finding.answers = answers.rounds >= 1;
+    if (!answers_colours(answers)) return finding;
+    write_questions(put_set_and_reset_rounds);
+    answers = hear_answers(heard, probe_rounds, probe_patience_ns);
+    finding.palette_works = palette_proven(answers);
+    if (!finding.palette_works) {
+        static ProbeAnswers first;
+        first = answers;
+        write_questions([](OutputBuffer& out) { put_first_colours(first, out); });
+    }
+    return finding;
 }
 
 // ---- Input ----------------------------------------------------------------------------------
@@ -249,7 +308,7 @@ struct KeyboardInput : DecodedInput {
         pc::push_key(word);
         process::notify_input();
     }
-    void status_report() override {
+    void acknowledgement() override {
         std::lock_guard guard(state.flow_lock);
         state.flow.acknowledged(process::now_ns());
     }
@@ -333,10 +392,15 @@ void present_frame(std::int64_t frame) {
     const presenter::Screen shown{true, state.screen.valid && state.palette.valid, state.drawn_content};
     if (process::decide_presentation(frame, newest, shown, give_up) == presenter::Action::draw) {
         state.drawn_content = process::copy_newest_frame(state.frame);
-        // The palette first, so that cells drawn now appear in this frame's colours.
-        encode_changed_registers(state.frame.registers, state.palette, out);
         fill_cells(state.frame.canvas, state.layout, state.cells);
-        encode_changed_cells(state.cells, state.layout, state.screen, out);
+        if (state.palette_path) {
+            // The palette first, so that cells drawn now appear in this frame's colours.
+            encode_changed_registers(state.frame.registers, state.palette, out);
+        } else {
+            use_registers(state.frame.registers, state.direct_form, state.colours);
+            state.palette.valid = true;
+        }
+        encode_changed_cells(state.cells, state.layout, state.colours, state.screen, out);
     }
     if (out.total() == 0) return;
     out.put(frame_end_sequence);
@@ -403,7 +467,7 @@ void switch_mode(std::uint8_t mode) {
         write_sequence(state.graphics ? clear_sequence : enter_graphics_sequence);
         state.fresh_screen = true;
     } else if (state.graphics) {
-        if (write_sequence(leave_graphics_sequence)) wait_for_answers(500);
+        if (write_sequence(state.leave_sequence)) wait_for_answers(500);
     }
     state.graphics = graphics;
 }
@@ -412,7 +476,7 @@ void switch_mode(std::uint8_t mode) {
 // their way dropped, the modes. Called with the output taken (or given up on).
 void give_terminal_back() {
     bool answering = true;
-    if (state.graphics && !state.suspended) answering = write_sequence(leave_graphics_sequence);
+    if (state.graphics && !state.suspended) answering = write_sequence(state.leave_sequence);
     if (answering) {
         wait_for_answers(200);
         wait_for_quiet_input(quiet_input_ns, drain_patience_ns);
@@ -460,6 +524,17 @@ void resume() {
 
 bool open(const char*) { return true; }
 
+// Which path CORVISHAM_TERMINAL asks for: palette, direct, or (unset or any other value) the
+// one the probe finds.
+enum class Path : std::uint8_t { either, palette, direct };
+
+Path requested_path() {
+    const char* request = std::getenv("CORVISHAM_TERMINAL");
+    if (request && std::strcmp(request, "palette") == 0) return Path::palette;
+    if (request && std::strcmp(request, "direct") == 0) return Path::direct;
+    return Path::either;
+}
+
 }  // namespace
 
 Refusal open_terminal(bool forced) {
@@ -473,16 +548,45 @@ Refusal open_terminal(bool forced) {
         return Refusal::not_a_terminal;
     }
     tty::open_output();
-    const ProbeAnswer answer = forced ? ProbeAnswer::answered : probe_palette();
-    if (answer != ProbeAnswer::answered) {
-        // A late answer would reach the shell as typed text: one that declined has given its
-        // last answer, one that said nothing may still answer over a slow link.
-        drain_input(answer == ProbeAnswer::declined ? quiet_input_ns : late_answer_patience_ns, 2 * probe_patience_ns);
+    // The palette is asked about unless a path is asked for, or the terminal is a multiplexer
+    // (whose panes' cells it rewrites at each palette turn, and one of which shows the
+    // questions as text).
+    const Path requested = requested_path();
+    const Finding finding = probe_terminal(requested == Path::either && !term_is_multiplexer());
+    if (!finding.answers && !forced) {
+        // A late answer would reach the shell as typed text: one that said nothing may still
+        // answer over a slow link.
+        drain_input(late_answer_patience_ns, 2 * probe_patience_ns);
         restore_modes();
         state.modes_changed = false;
         return Refusal::no_answer;
     }
-    if (!forced) state.flow.expect_answers();
+    drain_input(quiet_input_ns, probe_patience_ns);
+    if (finding.answers) state.flow.expect_answers();
+    // A terminal drawn in unasked that answers nothing keeps the palette path it always had.
+    state.palette_path = requested == Path::palette ||
+                         (requested == Path::either && (finding.palette_works || !finding.answers));
+    state.direct_form = term_has_truecolour() ? ColourForm::truecolour : ColourForm::cube;
+    use_indices(state.colours);
+    {
+        struct Text {
+            char* bytes;
+            std::size_t size;
+            std::size_t used = 0;
+        } text{state.leave_sequence, sizeof state.leave_sequence - 1};
+        char storage[256];
+        OutputBuffer out(storage, sizeof storage, [](const char* bytes, std::size_t size, void* to) {
+            Text& into = *static_cast<Text*>(to);
+            const std::size_t room = into.size - into.used < size ? into.size - into.used : size;
+            std::memcpy(into.bytes + into.used, bytes, room);
+            into.used += room;
+        }, &text);
+        out.put(leave_colours_sequence);
+        if (state.palette_path) put_palette_reset(out);
+        out.put(leave_screen_sequence);
+        out.flush();
+        state.leave_sequence[text.used] = 0;
+    }
     struct sigaction resize{};
     resize.sa_handler = note_resize;
     resize.sa_flags = SA_RESTART;
