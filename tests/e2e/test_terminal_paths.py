@@ -103,6 +103,19 @@ def check_path(build_dir, refs, model, path, env=None, term="xterm", asked=True)
         h.check_terminal_restored(program.text())
 
 
+def linux_console_refused(build_dir, refs):
+    """The Linux console (TERM=linux, 16 colours): the one line and nothing drawn, unless
+    forced."""
+    advert = os.path.join(build_dir, "pinned", "advert")
+    line = ("advert: cannot open a window: no display (is DISPLAY set?), and the Linux console shows 16 colours "
+            "(CORVISHAM_VIDEO=terminal draws in it all the same)")
+    with t.Pty(advert, t.pty_env(), term="linux", stderr_apart=True) as program:
+        code = program.wait(20)
+        lines = program.stderr_text.decode(errors="replace").splitlines()
+        h.check(code == 1 and lines == [line], f"TERM=linux: exit code {code}, said {lines!r}")
+        h.check(program.text() == b"", f"TERM=linux: the terminal was written to: {program.text()[:80]!r}")
+
+
 TRUECOLOUR = {"COLORTERM": "truecolor"}
 
 CASES = [
@@ -121,6 +134,7 @@ CASES = [
                                                           asked=False)),
     ("CORVISHAM_TERMINAL=palette", lambda b, r: check_path(b, r, {"bare_reset": False}, "palette",
                                                            {"CORVISHAM_TERMINAL": "palette"}, asked=False)),
+    ("the Linux console: refused", linux_console_refused),
 ]
 
 

@@ -21,6 +21,13 @@ inline bool term_is_multiplexer() {
     return name && (std::strncmp(name, "screen", 6) == 0 || std::strncmp(name, "tmux", 4) == 0);
 }
 
+// Called by the terminal video: whether TERM names the Linux console, whose text screen has a
+// palette of 16 colours that no escape sequence extends.
+inline bool term_is_linux_console() {
+    const char* name = std::getenv("TERM");
+    return name && std::strncmp(name, "linux", 5) == 0;
+}
+
 // Called by the terminal video: whether the terminal says it takes 24-bit colour (COLORTERM,
 // as terminals that do set it).
 inline bool term_has_truecolour() {

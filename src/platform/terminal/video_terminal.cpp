@@ -540,6 +540,7 @@ Path requested_path() {
 Refusal open_terminal(bool forced) {
     if (isatty(input_fd) != 1 || isatty(output_fd) != 1) return Refusal::not_a_terminal;
     if (!term_takes_escape_codes()) return Refusal::dumb;
+    if (!forced && term_is_linux_console()) return Refusal::few_colours;
     if (tcgetattr(input_fd, &state.saved) != 0) return Refusal::not_a_terminal;
     const termios raw = raw_modes(state.saved);
     state.modes_changed = true;  // first: a signal from here on puts the saved modes back
@@ -601,6 +602,7 @@ const char* refusal_text(Refusal refusal) {
     case Refusal::not_a_terminal: return "standard input and output are not a terminal";
     case Refusal::dumb: return "the terminal takes no escape codes (TERM is unset or dumb)";
     case Refusal::no_answer: return "the terminal did not answer a palette query";
+    case Refusal::few_colours: return "the Linux console shows 16 colours";
     }
     return "";
 }

@@ -13,13 +13,15 @@ enum class Refusal : unsigned char {
     none,
     not_a_terminal,  // standard input or output is not a terminal
     dumb,            // TERM is unset or "dumb": no escape codes at all
-    no_answer,       // the terminal did not answer the palette query
+    no_answer,       // the terminal answered none of its questions
+    few_colours,     // the Linux console: 16 colours, every picture in them wrong
 };
 
 // Called once on the main thread by the video choice, instead of video.open. Checks that
-// standard input and output are a terminal that takes escape codes, puts it in raw mode and,
-// unless forced, asks it for a palette entry; on a refusal the terminal is left as it was and
-// nothing is written to the error output.
+// standard input and output are a terminal that takes escape codes, puts it in raw mode and
+// asks it which path it takes (the palette's or the direct colours'); unless forced, one that
+// answers nothing, or the Linux console, is refused. On a refusal the terminal is left as it
+// was and nothing is written to the error output.
 Refusal open_terminal(bool forced);
 
 // The line's text for a refusal ("standard input is not a terminal", ...).

@@ -2,9 +2,9 @@
 //
 // Chosen once at start-up. The window where one can be opened; where none can (no display,
 // or opening it fails), the terminal the program runs in, if standard input and output are
-// one, TERM is not dumb and it answers a palette query. CORVISHAM_VIDEO=terminal draws in the
-// terminal without asking it (even on a desktop), CORVISHAM_VIDEO=window never does; any other
-// value is the choice made here. The chosen video's table is called through this one.
+// one, TERM is neither dumb nor the Linux console and it answers the terminal video's
+// questions. CORVISHAM_VIDEO=terminal draws in the terminal whatever it answers (even on a
+// desktop), CORVISHAM_VIDEO=window never does; any other value is the choice made here. The chosen video's table is called through this one.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,7 @@ bool open_chosen(const char* program_name) {
     if (refusal == terminal::Refusal::none) return true;
     // A terminal that might have drawn is named with the way to draw in it all the same; a
     // pipe or a dumb terminal leaves the window's reason alone.
-    if (refusal == terminal::Refusal::no_answer)
+    if (refusal == terminal::Refusal::no_answer || refusal == terminal::Refusal::few_colours)
         std::fprintf(stderr, "%s: %s, and %s (CORVISHAM_VIDEO=terminal draws in it all the same)\n",
                      program_name, reason, terminal::refusal_text(refusal));
     else
