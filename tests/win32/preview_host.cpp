@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/win32/screensaver.h"
+#include "saver/windows/screensaver.h"
 
 int main() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -28,5 +28,5 @@ int main() {
     char arguments[64];
     std::snprintf(arguments, sizeof arguments, "/p %llu",
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(parent)));
-    return platform::win32::run_screensaver(arguments);
+    return saver::windows::run_screensaver(arguments);
 }

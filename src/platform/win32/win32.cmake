@@ -4,6 +4,7 @@
 # under Wine, the unit tests, a headless reference run, the preview's host window and a
 # measurement of the timer. Included by CMakeLists.txt instead of the Linux backends.
 set(WIN32_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32)
+set(SAVER_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/src/saver/windows)  # advert.scr's program, over this backend
 find_package(Threads REQUIRED)
 
 # One static executable each, no timestamp in its headers: two builds of one commit match.
@@ -63,7 +64,7 @@ function(add_programs suffix pinned_time folder)
   endforeach()
   add_resources(advert${suffix} advert.exe "Corvisham advert")
   add_resources(tiletest${suffix} tiletest.exe "Corvisham tiletest")
-  add_executable(screensaver${suffix} ${WIN32_DIR}/screensaver_main.cpp ${WIN32_DIR}/screensaver.cpp)
+  add_executable(screensaver${suffix} ${SAVER_WINDOWS_DIR}/screensaver_main.cpp ${SAVER_WINDOWS_DIR}/screensaver.cpp)
   target_link_libraries(screensaver${suffix} PRIVATE core time_of_day${suffix})
   target_link_options(screensaver${suffix} PRIVATE -mwindows)
   set_target_properties(screensaver${suffix} PROPERTIES OUTPUT_NAME advert SUFFIX .scr
@@ -101,7 +102,7 @@ if(BUILD_TESTS)
   set_target_properties(screen-reference PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
   # The screensaver's preview in a parent window of the same process, as Wine can show it.
-  add_executable(preview-host ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp ${WIN32_DIR}/screensaver.cpp)
+  add_executable(preview-host ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp ${SAVER_WINDOWS_DIR}/screensaver.cpp)
   target_link_libraries(preview-host PRIVATE core time_of_day_pinned)
   target_link_options(preview-host PRIVATE -mwindows)
   set_target_properties(preview-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

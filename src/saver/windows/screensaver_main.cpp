@@ -1,7 +1,7 @@
 // advert.scr's executable: the command line after the program's own name, to the screensaver.
 #include <windows.h>
 
-#include "platform/win32/screensaver.h"
+#include "saver/windows/screensaver.h"
 
 namespace {
 
@@ -19,4 +19,4 @@ const char* arguments_of(const char* line) {
 
 }  // namespace
 
-int main() { return platform::win32::run_screensaver(arguments_of(GetCommandLineA())); }
+int main() { return saver::windows::run_screensaver(arguments_of(GetCommandLineA())); }

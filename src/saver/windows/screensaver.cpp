@@ -1,5 +1,6 @@
-// The screensaver: advert as Windows runs a screensaver, the window taking the saver's role.
-#include "platform/win32/screensaver.h"
+// The screensaver: advert as Windows runs a screensaver, the Windows backend's window taking
+// the saver's role. A program over the backend, as advert's own main is.
+#include "saver/windows/screensaver.h"
 
 #include <windows.h>
 
@@ -8,17 +9,21 @@
 #include "platform/win32/saver_arguments.h"
 #include "platform/win32/window.h"
 
-namespace platform::win32 {
+namespace saver::windows {
+
+using platform::win32::parse_saver_arguments;
+using platform::win32::SaverArguments;
+namespace window = platform::win32::window;
 
 int run_screensaver(const char* arguments) {
     const SaverArguments parsed = parse_saver_arguments(arguments);
     switch (parsed.mode) {
     case SaverArguments::Mode::run:
         window::set_role(window::Role::screensaver);
-        return run_program(advert::run);
+        return platform::run_program(advert::run);
     case SaverArguments::Mode::preview:
         window::set_role(window::Role::preview, parsed.window);
-        return run_program(advert::run);
+        return platform::run_program(advert::run);
     case SaverArguments::Mode::configure:
         MessageBoxW(reinterpret_cast<HWND>(parsed.window),
                     L"This screensaver has no settings: it shows the Corvisham advert until a key is pressed "
@@ -33,4 +38,4 @@ int run_screensaver(const char* arguments) {
     return 2;
 }
 
-}  // namespace platform::win32
+}  // namespace saver::windows
