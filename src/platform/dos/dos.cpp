@@ -7,6 +7,12 @@
 // the delay on the timer chip; the exit code through int 21h AH=4Ch.
 // Ctrl-Break is recorded by the int 1Bh hook (and the int 09h pre-handler) in start.S; int
 // 23h is made harmless; every vector taken is given back before the program exits.
+//
+// What it does: the BIOS's keys, typed ahead into its buffer too; the VGA's own mode 13h at the
+// monitor's size (nothing to resize, no other depth); each register written to the DAC's
+// ports at once, so a palette pass is on screen at the next scan. start.S refuses, in one line
+// and with exit code 1, a CPU below the 386, less than 64 KB, and a display that is no VGA
+// (MDA, Hercules, CGA, EGA). What it lacks: a mouse and sound.
 #include <cstdint>
 
 #include "platform/dos/access/video_access.h"

@@ -1,6 +1,12 @@
 // The headless backend: a virtual VGA and keyboard driven by a virtual clock; its text console
 // is the shared text-mode memory (pc/text_console.cpp).
 //
+// What it does: keys and Ctrl-Breaks scheduled at given frames (headless.h), fed into the
+// emulated PC's buffer; the canvas and the registers at each retrace for an observer, exactly
+// as the display would show them; the time of day as the run is given it. No picture size,
+// depth or palette path of its own: the frames are the emulated PC's arrays. What it lacks:
+// a screen, a real clock (delay and the retrace take no time) and any input but the schedule.
+//
 // Quake's vid_null in spirit: frame N is the same on every run. run() returns through a
 // longjmp from exit_process; the system's own code keeps no objects with destructors on
 // the stack, so nothing is skipped that would need unwinding.

@@ -4,6 +4,14 @@
 // clock, the signals and the hand-over of frames. The text console stays console_terminal.cpp
 // on the same terminal.
 //
+// What it does: keys as the terminal sends them, escape sequences decoded to BIOS words
+// (key_decoder.h); ^C is Ctrl-Break (SIGINT); any terminal size, laid out again on SIGWINCH
+// (cell_picture.h: whole multiples of 320 x 120 cells, or the largest 4:3 picture that fits);
+// one depth, the terminal's 256-colour palette, each register reprogrammed through OSC 4 as it
+// changes. What it lacks: a terminal that does not answer the palette query is not drawn in
+// (unless CORVISHAM_VIDEO=terminal), nor is TERM=dumb or output that is no terminal; no
+// Ctrl+Pause (terminals send none), no mouse, no sound.
+//
 // The terminal is a VGA in what matters here: each cell holds palette indices (two pixels in
 // a half block, cell_picture.h), and OSC 4 reprograms one entry of its 256-colour palette,
 // after which every cell drawn in that index changes colour, as every pixel of a value does

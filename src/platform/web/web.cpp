@@ -6,6 +6,14 @@
 // helpers (host/) the key mapping and the picture's place. Does
 // not provide a terminal: the text screen is drawn by the page (page.js) from those cells.
 //
+// What the page does with it: keys by KeyboardEvent.code through the shared key map
+// (page_keys.h, host/keymap.cpp); Ctrl+Pause or Ctrl+Scroll Lock is Ctrl-Break; F11, Alt+Enter,
+// a double-click or the bar's button switches fullscreen; a tap stands for Esc in advert and
+// for a key in tiletest. Any page size: the picture at 4:3, letterboxed (host/picture_fit.h).
+// The registers become RGBA in the page at each display refresh, drawn by WebGL or on a 2D
+// canvas. What it lacks: sound, a terminal, and Ctrl-Break on a keyboard with neither Pause
+// nor Scroll Lock.
+//
 // One thread. The program runs on the page's main thread; where it waits (a retrace, the
 // 200 ms pause, a key) it sleeps through ASYNCIFY, which unwinds it to the browser and winds
 // it back when a timer or a key wakes it, so the page draws, takes keys and stays responsive

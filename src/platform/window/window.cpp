@@ -5,6 +5,17 @@
 // its events, keys and fullscreen, feeding the keyboard buffer (pc/), and the presenter,
 // which shows each handed-over frame just after its retrace ends (presenter.h decides)
 // through the drawer (drawer.h), which owns every surface and texture.
+//
+// What it does: keys by SDL's scancodes (the keys' USB usages) through host/keymap.cpp to
+// BIOS words, letters by the keyboard layout; Ctrl+Pause or Ctrl+Scroll Lock is Ctrl-Break;
+// Alt+Enter or F11 switches fullscreen, F12 the look (sharp or crt); closing the window ends
+// the program with 255. Any size: the picture at 4:3, letterboxed; hidden in text mode. On X11
+// or Wayland, as the environment names them. Depths: whatever SDL can draw into (a frame
+// turned into 8-bit RGB through its registers, on the CPU or the GPU), and through Xlib
+// 30-bit true colour and 8-bit pseudo-colour (the registers in the X colour map); a palette
+// pass is shown with the frame it was handed over with, never apart from it.
+// What it lacks: a mouse (the pointer is hidden in fullscreen), sound, and visuals whose
+// colours it cannot choose (8-bit static or grey: refused with the reason).
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
