@@ -4,7 +4,9 @@ below; F12, a key the program never sees, switches between sharp and crt, the ti
 which for a while; a picture too small for the look's lines stays sharp; the sharp look is
 the same picture with and without the setting. On 16-bit (SDL's blit) and 30-bit (Xlib)
 displays the crt look is the same picture in the depth's bits; an 8-bit pseudo-colour
-display, whose 256 colours are the DAC's, stays sharp and the title says so."""
+display, whose 256 colours are the DAC's, stays sharp and the title says so. On the GPU path
+(forced onto Mesa's llvmpipe) the GL drawer's shader draws the crt look within 3 levels of
+the CPU look for 99.9 % of the channel values, and F12 goes back to SDL's renderer for sharp."""
 
 import os
 import subprocess
@@ -13,6 +15,9 @@ import harness as h
 from harness.image import Image
 
 SCREEN = (1700, 1300)  # room for a 1600 x 1200 window
+GPU_TOLERANCE = 3      # levels per channel: the shader's arithmetic against the CPU's
+GPU_WITHIN = 0.999     # of the channel values
+SHARP_GPU_TOLERANCE = 2  # SDL's renderer against the CPU's sharp scale (test_drawing_paths)
 
 
 def reference(build_dir, look, width, height):
@@ -59,6 +64,34 @@ class StillWindow:
             image = last[0]
             rows = sum(a != b for a, b in zip(image.rows, expected.rows))
             raise h.TestFailure(f"{what}: {rows} of {expected.height} rows differ") from None
+        return last[0]
+
+    def wait_near(self, expected, tolerance, within, what):
+        """Waits until all but (1 - within) of the channel values are within tolerance of
+        expected's; returns the worst difference."""
+        last = []
+
+        def near():
+            image = self.picture()
+            if (image.width, image.height) != (expected.width, expected.height):
+                return False
+            worst = outside = 0
+            for got, want in zip(image.rows, expected.rows):
+                if got == want:
+                    continue
+                for a, b in zip(got, want):
+                    d = abs(a - b)
+                    if d > worst:
+                        worst = d
+                    if d > tolerance:
+                        outside += 1
+            last[:] = [worst, outside]
+            return outside <= (1 - within) * 3 * expected.width * expected.height
+        try:
+            h.wait_until(near, what=what)
+        except h.TestFailure:
+            raise h.TestFailure(f"{what}: {last[1] if last else '?'} channel values differ by more than {tolerance} "
+                                f"(worst {last[0] if last else '?'})") from None
         return last[0]
 
     def title(self):
@@ -144,11 +177,28 @@ def other_depths(build_dir):
             window.close()
 
 
+def gl_drawer_agrees_with_the_cpu_look(build_dir):
+    with h.Xvfb(*SCREEN) as xvfb:
+        for size in ((1600, 1200), (1000, 750)):
+            with StillWindow(build_dir, xvfb, size, CORVISHAM_LOOK="crt", CORVISHAM_DRAWING="gpu",
+                             LIBGL_ALWAYS_SOFTWARE="1") as window:
+                width, height = window.rect[2:]
+                window.wait_near(reference(build_dir, "crt", width, height), GPU_TOLERANCE, GPU_WITHIN,
+                                 f"the GL drawer's crt look at {width} x {height}")
+                if size == (1000, 750):
+                    h.press(xvfb, window.window, "F12")
+                    window.wait_near(reference(build_dir, "sharp", width, height), SHARP_GPU_TOLERANCE, 1.0,
+                                     "the sharp look through SDL's renderer after F12")
+                    h.check(window.title() == "window-still: sharp look", f"the title after F12: {window.title()!r}")
+                window.close()
+
+
 CASES = [
     ("crt_matches_the_cpu_look", crt_matches_the_cpu_look),
     ("f12_switches_and_the_title_says_it", f12_switches_and_the_title_says_it),
     ("too_small_for_lines_stays_sharp", too_small_for_lines_stays_sharp),
     ("other_depths", other_depths),
+    ("gl_drawer_agrees_with_the_cpu_look", gl_drawer_agrees_with_the_cpu_look),
 ]
 
 if __name__ == "__main__":

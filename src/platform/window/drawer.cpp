@@ -54,6 +54,30 @@ const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* desc
     return &x11_drawer::drawer;
 }
 
+// The GPU path: SDL's renderer for the sharp look, the GL drawer's context for the crt look
+// where it could be made and the picture has room for the look's lines.
+bool gl_ready = false;
+SDL_Window* gpu_window = nullptr;
+
+void gpu_invalidate() {
+    gpu_drawer::drawer.invalidate();
+    if (gl_ready) gl_drawer::drawer.invalidate();
+}
+
+bool gpu_draw(const process::Frame& frame, std::uint64_t content, bool whole) {
+    if (current_look() == look::Look::crt && gl_ready) {
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(gpu_window, &width, &height);
+        if (look::crt_line_count(host::fit_picture(width, height).height) > 0)
+            return gl_drawer::drawer.draw(frame, content, whole);
+    }
+    return gpu_drawer::drawer.draw(frame, content, whole);
+}
+
+bool gpu_shows_crt() { return gl_ready; }
+
+const Drawer gpu_path{gpu_invalidate, gpu_draw, gpu_shows_crt};
+
 }  // namespace
 
 // Tries SDL's hardware renderer unless the CPU path was asked for, and keeps it where it is
@@ -81,10 +105,13 @@ const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool openg
         software = is_software_renderer(gl_renderer ? gl_renderer : info.name);
     }
     if (use_gpu(request, renderer != nullptr, software)) {
-        std::snprintf(description, description_size, "GPU: SDL renderer %s%s", name,
-                      request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "");
         gpu_drawer::attach(renderer);
-        return &gpu_drawer::drawer;
+        char crt[120];
+        gpu_window = window;
+        gl_ready = gl_drawer::attach(window, crt, sizeof crt);
+        std::snprintf(description, description_size, "GPU: SDL renderer %s%s; crt look: %s", name,
+                      request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "", crt);
+        return &gpu_path;
     }
     if (renderer) SDL_DestroyRenderer(renderer);
     char format[140];

@@ -3,7 +3,8 @@
 // Main thread only. The drawer owns every surface, renderer and texture; the window file owns
 // the SDL window and its events and reaches the drawer through this header alone. Two
 // implementations: drawer_cpu.cpp converts and scales into the window's surface,
-// drawer_gpu.cpp draws through SDL's renderer; drawer.cpp chooses one (drawing_path.h's
+// drawer_gpu.cpp draws through SDL's renderer, and drawer_gl.cpp the crt look on the GPU
+// through an OpenGL ES 2 context of its own; drawer.cpp chooses one (drawing_path.h's
 // rules) and lays the picture out for all. Where SDL has no window surface for the X visual
 // (30-bit, 8-bit pseudo-colour), drawer_x11.cpp does the CPU path's work through Xlib; it
 // takes an X display and window, not SDL's, so the screensaver's video draws with it too.
@@ -93,5 +94,11 @@ namespace gpu_drawer {
 extern const Drawer drawer;
 void attach(SDL_Renderer* renderer);
 }  // namespace gpu_drawer
+namespace gl_drawer {
+extern const Drawer drawer;
+// Makes its OpenGL ES 2 context on window and the crt look's shader in it, and says on which
+// renderer in description; false, with the reason there, where it cannot.
+bool attach(SDL_Window* window, char* description, std::size_t description_size);
+}  // namespace gl_drawer
 
 }  // namespace platform::window
