@@ -18,6 +18,7 @@ const char* const usage =
     "  --root          draw on the root window (cleared again at the end)\n"
     "  --minutes N     turn the palette N minutes before the next landscape (1..1440,\n"
     "                  default 5)\n"
+    "  --look LOOK     sharp (default) or crt, the picture as a VGA monitor showed it\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -77,7 +78,8 @@ Options parse_options(int argc, char** argv, char* why, std::size_t why_size) {
         const char* value = nullptr;
         if (!option_name(word, name, sizeof name, value))
             return refuse("unexpected argument '%s' (see --help)", word);
-        const bool takes_value = std::strcmp(name, "window-id") == 0 || std::strcmp(name, "minutes") == 0;
+        const bool takes_value = std::strcmp(name, "window-id") == 0 || std::strcmp(name, "minutes") == 0 ||
+                                 std::strcmp(name, "look") == 0;
         if (!takes_value && value) return refuse("option '%s' takes no value (see --help)", word);
         if (takes_value && !value) {
             if (i + 1 >= argc) return refuse("option '%s' needs a value (see --help)", word);
@@ -100,6 +102,9 @@ Options parse_options(int argc, char** argv, char* why, std::size_t why_size) {
         } else if (std::strcmp(name, "minutes") == 0) {
             if (!read_minutes(value, options.minutes))
                 return refuse("--minutes takes a whole number of minutes from 1 to 1440, not '%s'", value);
+        } else if (std::strcmp(name, "look") == 0) {
+            if (!platform::look::look_from_name(value, options.look))
+                return refuse("--look takes sharp or crt, not '%s'", value);
         } else {
             return refuse("unknown option '%s' (see --help)", word);
         }
@@ -111,18 +116,18 @@ bool choose_target(const Options& options, const char* screensaver_window, platf
                    char* why, std::size_t why_size) {
     using platform::foreign_window::Place;
     if (options.window_id_given) {
-        target = {Place::given, options.window_id};
+        target = {Place::given, options.window_id, options.look};
     } else if (screensaver_window && *screensaver_window) {
         unsigned long id = 0;
         if (!read_window_id(screensaver_window, id)) {
             std::snprintf(why, why_size, "XSCREENSAVER_WINDOW holds no window id: '%s'", screensaver_window);
             return false;
         }
-        target = {Place::given, id};
+        target = {Place::given, id, options.look};
     } else if (options.root) {
-        target = {Place::root, 0};
+        target = {Place::root, 0, options.look};
     } else {
-        target = {Place::own, 0};
+        target = {Place::own, 0, options.look};
     }
     return true;
 }

@@ -17,6 +17,7 @@ struct Options {
     bool window_id_given = false;
     unsigned long window_id = 0;
     bool root = false;
+    platform::look::Look look = platform::look::Look::sharp;
 };
 
 // Reads argv (argc words, argv[0] the program's name). A refusal leaves its reason in why, as

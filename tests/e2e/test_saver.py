@@ -1,6 +1,7 @@
 """advert-saver in a real X server, drawing where a screensaver draws: a window of another
 client (as the daemon's and its preview's are), on every depth the window draws on, following
-the window from 640 x 480 to 1280 x 960; the root window, cleared again after SIGTERM. The
+the window from 640 x 480 to 1280 x 960; the root window, cleared again after SIGTERM; the
+crt look's lines. The
 picture is exactly advert's show loop at the pinned time of day (advert-capture's headless run
 through one of its palettes) and turns. Every way out ends it at once with its code and
 nothing written; bad options and a window that does not exist are one line, exit 2 and 1."""
@@ -110,6 +111,7 @@ REFUSALS = [
     ("minutes not a number", ["--minutes", "5m"], 2, "not '5m'"),
     ("a window id not a number", ["--window-id", "0xZZ"], 2, "not '0xZZ'"),
     ("a value for --root", ["--root=yes"], 2, "takes no value"),
+    ("a look that is none", ["--look", "soft"], 2, "takes sharp or crt, not 'soft'"),
     ("a window that does not exist", ["--window-id", "0x7ffffff"], 1, "no window 0x7ffffff on display"),
 ]
 
@@ -132,13 +134,41 @@ def refusals(build_dir, reference):
                     f"{option}: exit code {code}, wrote {saver.out[:80]!r} {saver.err!r}")
 
 
+def line_phases(image, rect):
+    """The picture's mean light on each of its rows by their place in threes (y mod 3)."""
+    x0, y0, width, height = rect
+    sums = [0, 0, 0]
+    for y in range(y0, y0 + height):
+        row = image.rows[y]
+        sums[y % 3] += sum(row[3 * x0:3 * (x0 + width)])
+    return sums
+
+
+def looks(build_dir, reference):
+    """--look crt on a 1600 x 1200 screen: the 400 lines of a VGA monitor, three device rows
+    each, one of every three a dark gap between two beams; sharp shows no such lines."""
+    rect = (0, 0, 1600, 1200)
+    for look, lined in (("sharp", False), ("crt", True)):
+        with h.Xvfb(1600, 1200) as xvfb, \
+                s.Saver(s.pinned_saver(build_dir), ["--root", "--look", look], xvfb.env()) as saver:
+            def shown():
+                phases = line_phases(h.screenshot(xvfb), rect)
+                return phases if max(phases) > 0 and (not lined or min(phases) < 0.8 * max(phases)) else None
+            phases = h.wait_until(shown, what=f"the picture in the {look} look")
+            if not lined:  # once lit, each of the three phases holds a third of the light
+                h.eventually(lambda: h.check(min(line_phases(h.screenshot(xvfb), rect)) >
+                                             0.9 * max(line_phases(h.screenshot(xvfb), rect)),
+                                             f"the sharp look shows lines: {phases}"))
+            saver.check_alive()
+
+
 def references(build_dir):
     with tempfile.TemporaryDirectory() as work:
         return s.reference(build_dir, work)
 
 
 CASES = [("bad options", refusals), ("every depth", depths), ("a resized window", resize),
-         ("the root window", root), ("every way out", ways_out)]
+         ("the root window", root), ("every way out", ways_out), ("the crt look", looks)]
 
 
 if __name__ == "__main__":

@@ -33,7 +33,7 @@ constexpr int own_width = 640;
 constexpr int own_height = 480;
 
 struct VideoState {
-    Target target{Place::own, 0};
+    Target target{Place::own, 0, look::Look::sharp};
     const char* program_name = "program";
     Display* display = nullptr;
     char display_name[256] = "";
@@ -226,6 +226,7 @@ bool open_video(const char* program_name) {
     // Only events every client may select: the daemon keeps its own on the same window.
     XSelectInput(state.display, state.window, StructureNotifyMask | ExposureMask);
 
+    window::set_look(state.target.look);
     char why[256];
     const window::x11_drawer::Target target{state.display, state.window, window_size, true, true};
     if (!window::x11_drawer::attach(target, why, sizeof why)) {

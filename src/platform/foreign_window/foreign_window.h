@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/look/look.h"
 #include "platform/unix/process.h"
 
 namespace platform::foreign_window {
@@ -18,9 +19,10 @@ enum class Place : std::uint8_t {
 struct Target {
     Place place;
     unsigned long id;  // the window, for Place::given
+    look::Look look;   // crt where the visual is true colour; 8-bit pseudo-colour stays sharp
 };
 
-// Called before run_program: where the video draws.
+// Called before run_program: where the video draws, and in which look.
 void draw_into(const Target& target);
 
 // The video's table for process::host_video. open connects to the display ($DISPLAY), finds

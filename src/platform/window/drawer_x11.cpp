@@ -37,6 +37,8 @@ struct X11DrawerState {
     Visual* visual = nullptr;
     int depth = 0;
     int bytes_per_pixel = 4;                   // in the image: 4, 3 or 2 (true colour), 1
+    bool plain_xrgb = false;                   // the visual's pixels are xRGB8888: the CPU path
+                                               // scales straight into the image
     Kind kind = Kind::true_colour;
     std::uint32_t channel_values[3][256] = {};  // the true-colour kind: each 8-bit level as
                                                 // the visual's red, green, blue bits
@@ -144,6 +146,7 @@ bool follow_layout() {
         state.nearest_column[x] = std::uint16_t(x * frame_width / picture.width);
     if (state.kind == Kind::true_colour) {
         lay_out_cpu_picture(state.cpu, picture);
+        if (state.plain_xrgb) return true;
         state.scaled = static_cast<std::uint32_t*>(
             std::malloc(std::size_t(picture.width) * std::size_t(picture.height) * 4));
         if (!state.scaled) return false;
@@ -265,6 +268,9 @@ bool draw(const process::Frame& frame, std::uint64_t, bool whole) {
             std::memcpy(state.put_canvas, frame.canvas, sizeof state.put_canvas);
             state.canvas_put = true;
         }
+    } else if (state.plain_xrgb) {
+        fill_cpu_picture(state.cpu, frame, picture, reinterpret_cast<std::uint32_t*>(state.image->data),
+                         state.image->bytes_per_line / 4);
     } else {
         fill_cpu_picture(state.cpu, frame, picture, state.scaled, picture.width);
         to_visual(picture.width, picture.height);
@@ -326,6 +332,7 @@ bool attach(const Target& target, char* why, std::size_t why_size) {
     if ((visual_class == TrueColor || visual_class == DirectColor) && packed) {
         state.kind = Kind::true_colour;
         state.bytes_per_pixel = bits_per_pixel / 8;
+        state.plain_xrgb = bits_per_pixel == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
         for (int channel = 0; channel < 3; ++channel) {
             if (!build_channel(masks[channel], state.channel_values[channel])) {
                 std::snprintf(why, why_size, "its %d-bit colour has a pixel layout of its own", state.depth);
