@@ -153,15 +153,16 @@ PORT ?= 8000
 web-serve: web
 	@$(PYTHON) scripts/serve-web.py --port '$(PORT)' $(BUILD)/web
 
-# The threaded host process (the window and the terminal videos) under ThreadSanitizer,
-# through their end-to-end tests: any race report ends the program with a code the tests do
-# not expect.
+# The threaded host process (the window, the terminal video and the screensaver) under
+# ThreadSanitizer, through their end-to-end tests (the screensaver's long one aside): any race
+# report ends the program with a code the tests do not expect.
 thread-sanitize: deps
 	cmake -S . -B $(TSAN) -DPython3_EXECUTABLE=$(PYTHON) -DWARNINGS_AS_ERRORS=ON -DTHREAD_SANITIZE=ON -DBUILD_TESTS=ON \
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report \
-	  advert_pinned tiletest_pinned advert-capture
-	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L 'window|terminal'
+	  advert_pinned tiletest_pinned advert-capture look-reference advert-saver advert-saver_pinned \
+	  window-holder
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L 'window|terminal|saver' -E 'test_saver_long'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

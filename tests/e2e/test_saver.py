@@ -44,10 +44,12 @@ def depths(build_dir, reference):
 
 
 def resize(build_dir, reference):
-    """The window resized by its owner from 640 x 480 to 1280 x 960: the picture follows."""
+    """The window resized by its owner from 640 x 480 to 1280 x 960: the picture follows. The
+    command line is the one xscreensaver-settings gives the preview: the settings' --root, and
+    the preview's window after it, which wins."""
     indices, palettes = reference
     with h.Xvfb() as xvfb, s.WindowHolder(build_dir, xvfb, 640, 480) as holder, \
-            s.Saver(s.pinned_saver(build_dir), ["-window-id", str(holder.id)], xvfb.env()) as saver:
+            s.Saver(s.pinned_saver(build_dir), ["--root", "-window-id", str(holder.id)], xvfb.env()) as saver:
         s.wait_for_picture(grab_window(xvfb, holder.id), indices, palettes, "the picture at 640 x 480")
         holder.tell("resize 1280 960")
         h.wait_until(lambda: h.window_geometry(xvfb, holder.id)[2:] == (1280, 960), what="the resize")

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -44,7 +43,7 @@ struct VideoState {
     bool opened = false;     // the window was found; its loss from here on ends the process
     bool missing = false;    // while opening: the window id names no window
 
-    std::recursive_timed_mutex drawing;
+    std::recursive_mutex drawing;
     bool closed = false;                  // close() ran: nothing more is put on screen
     std::atomic<bool> connection_lost{false};
 
@@ -161,9 +160,14 @@ void pump_events() {
 // The root window given back as it was: its own background and colour map. A window of
 // another client is left as it stands, and the own window goes with the connection.
 void close() {
+    // A display that stops answering must not hold the end up: 50 ms at most. (Tried in a
+    // loop: ThreadSanitizer does not see a timed lock.)
     std::unique_lock guard(state.drawing, std::defer_lock);
-    // A display that stops answering must not hold the end up.
-    if (!guard.try_lock_for(std::chrono::milliseconds(50))) return;
+    const std::int64_t give_up = process::now_ns() + 50'000'000;
+    while (!guard.try_lock()) {
+        if (process::now_ns() > give_up) return;
+        process::sleep_until_ns(process::now_ns() + 1'000'000);
+    }
     state.closed = true;
     if (!state.opened || state.connection_lost || state.target.place != Place::root) return;
     const int screen = DefaultScreen(state.display);
