@@ -1,4 +1,5 @@
-// The 80 x 25 text console as a picture in the VGA's 16 text colours, and as plain text.
+// The 80 x 25 text console as a picture in the VGA's 16 text colours, and as plain text. The
+// cells are the emulated PC's (pc/text_console.h owns the text cell); this library draws them.
 #pragma once
 
 #include <string>

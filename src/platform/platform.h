@@ -21,8 +21,10 @@
 //   clear_screen, set_text_colour,    pc/: the BIOS teletype onto the       dos/
 //   write_text, end_line              picture in graphics mode, else the    (int 10h)
 //                                     console (pc/console.h): terminal/
-//                                     with window, pc/text_console with
-//                                     the others
+//                                     under the window and the terminal
+//                                     video, pc/text_console with the
+//                                     others
+// On Windows, win32/ takes the desktop's column: its process, window and console.
 // What DOS and the emulated PC do alike (the key bytes, Ctrl-Break, the two video modes) is
 // written once, in pc/machine_rules.h.
 #pragma once

@@ -8,9 +8,10 @@
 
 namespace platform::host {
 
-// Called by the window backend for each frame it draws, and by the benchmarks. Writes the
-// 320 x 200 visible pixels as 0x00RRGGBB, row by row, looking each byte up in the 256
-// registers as they stand during the call.
+// Called by the window's drawers and the crt look for each frame they draw, by the capture
+// tool's crt screen, and by the benchmarks. Writes the 320 x 200 visible pixels as
+// 0x00RRGGBB, row by row, looking each byte up in the 256 registers as they stand during the
+// call.
 void convert_frame_xrgb8888(const std::uint8_t* canvas, const DacEntry* registers,
                             std::uint32_t* pixels);
 

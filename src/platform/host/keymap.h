@@ -1,4 +1,5 @@
-// A host's key press as the PC's BIOS would queue it (scan << 8 | character), for window and web.
+// A host's key press as the PC's BIOS would queue it (scan << 8 | character), for the window,
+// the terminal video, the web page and Windows.
 #pragma once
 
 #include <cstdint>

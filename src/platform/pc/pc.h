@@ -1,6 +1,7 @@
-// The emulated PC that the host backends (window, terminal, headless, web) share: keyboard buffer,
-// Ctrl-Break record, video mode and the BIOS teletype onto the graphics screen; DOS has the
-// real one. Internal to the platform folder.
+// The emulated PC that the host backends (the Unix and Windows processes, headless, web) share:
+// keyboard buffer, Ctrl-Break record, video mode and the BIOS teletype onto the graphics
+// screen; DOS has the real one. Internal to the platform folder, its tests, and the
+// screensaver, which ends its show loop with an Esc pushed here.
 #pragma once
 
 #include <cstdint>

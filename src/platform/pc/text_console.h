@@ -1,8 +1,10 @@
 // The text console as text-mode memory holds it: 80 x 25 cells of character and attribute.
 //
-// The console backend of the headless machine and of the web page: console.h's functions
-// write into these cells, and the backend shows (or a test reads) them. The terminal
-// backend provides the same functions on a real terminal instead.
+// The console backend of the headless machine, the web page and the screensaver: console.h's
+// functions write into these cells, and the backend shows (or a test reads) them. The
+// terminal backend provides the same functions on a real terminal instead, and Windows on its
+// console. The emulated PC owns the text cell: the pictures library draws these cells for the
+// capture tool and the page's font, and includes this header for them.
 #pragma once
 
 #include <cstdint>
