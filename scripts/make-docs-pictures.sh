@@ -64,7 +64,8 @@ saver() {
 
 web() {
   "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
-  made+=(docs/web-page.png)
+  "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --keyboard --output docs/web-page-keyboard.png
+  made+=(docs/web-page.png docs/web-page-keyboard.png)
 }
 
 terminal() {
