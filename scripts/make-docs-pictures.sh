@@ -3,9 +3,10 @@
 # target it shows:
 #   headless  advert-capture's stills, animated WebP and closing screens, and the build's icons: fixed
 #             headless runs, so the same command gives the same bytes
-#   window    the window letterboxed and in fullscreen, under Xvfb with a window manager
+#   window    the window letterboxed and in fullscreen, under Xvfb with a window manager, and
+#             its show loop sharp and in the crt look
 #   dos       DOSBox's own screenshots of ADVERT.COM, built here with the time of day pinned
-#   web       the page in headless Chromium
+#   web       the page in headless Chromium, also sharp and in the crt look
 #   terminal  the terminal video in xterm under Xvfb, the build's pinned programs
 #   windows   advert.exe in its window under Wine (Xvfb), the Windows build's pinned program
 #   saver     the screensaver run by the xscreensaver daemon under Xvfb, the build's pinned one
@@ -45,7 +46,8 @@ headless() {
 
 window() {
   "${PYTHON:-python3}" tests/e2e/window_screenshots.py --build-dir "$build" --out-dir docs
-  made+=(docs/window-letterbox.png docs/window-fullscreen.png)
+  "${PYTHON:-python3}" tests/e2e/look_screenshots.py --build-dir "$build" --out-dir docs
+  made+=(docs/window-letterbox.png docs/window-fullscreen.png docs/look-window.png docs/look-window-crop.png)
 }
 
 dos() {
@@ -65,7 +67,8 @@ saver() {
 web() {
   "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --output docs/web-page.png
   "${PYTHON:-python3}" tests/web/page_screenshot.py --build-dir "$build" --keyboard --output docs/web-page-keyboard.png
-  made+=(docs/web-page.png docs/web-page-keyboard.png)
+  "${PYTHON:-python3}" tests/web/look_page_screenshots.py --build-dir "$build" --out-dir docs
+  made+=(docs/web-page.png docs/web-page-keyboard.png docs/look-page.png docs/look-page-crop.png)
 }
 
 terminal() {
