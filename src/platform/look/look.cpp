@@ -8,6 +8,10 @@
 
 #include "platform/frame_format.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace platform::look {
 
 namespace {
@@ -20,7 +24,7 @@ constexpr int encode_steps = 4095;
 
 struct SrgbTables {
     float decode[256];
-    std::uint8_t encode[encode_steps + 1];
+    std::uint32_t encode[encode_steps + 1];  // bytes, in words: no widening in the inner loop
     SrgbTables() {
         for (int i = 0; i < 256; ++i) decode[i] = float(srgb_to_linear(std::uint8_t(i)));
         for (int i = 0; i <= encode_steps; ++i) encode[i] = linear_to_srgb(double(i) / encode_steps);
@@ -38,6 +42,17 @@ const SrgbTables& srgb_tables() {
 double beam_profile(double c, double d, const CrtParameters& parameters) {
     const double sigma = parameters.beam_sigma_dark + (parameters.beam_sigma_bright - parameters.beam_sigma_dark) * c;
     return std::exp(-0.5 * d * d / (sigma * sigma)) / (sigma * sqrt_two_pi);
+}
+
+// light times pass, no more than top. The light is never negative (all its weights are not),
+// so only the top needs a clamp: minps where SSE is there.
+inline CrtPicture::Lanes at_most(CrtPicture::Lanes light, CrtPicture::Lanes pass, CrtPicture::Lanes top) {
+    const CrtPicture::Lanes value = light * pass;
+#if defined(__SSE__)
+    return CrtPicture::Lanes(_mm_min_ps(__m128(value), __m128(top)));
+#else
+    return value < top ? value : top;
+#endif
 }
 
 }  // namespace
@@ -110,8 +125,11 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
         rows_[std::size_t(y)] = Row{{canvas_row(line), canvas_row(line - 1), canvas_row(line + 1)}, table};
     }
 
-    // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next.
+    // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next;
+    // the grille: stripe x mod 3 passes its own colour whole, the others' mask_dark.
+    const double gain = crt_gain(parameters);
     columns_.resize(std::size_t(width));
+    run_end_.assign(frame_width, 0);
     for (int x = 0; x < width; ++x) {
         const double u = (x + 0.5) * frame_width / width - 0.5;
         double left = std::floor(u);
@@ -121,20 +139,21 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
             weight = 0;
         }
         if (left > frame_width - 1) left = frame_width - 1;
-        columns_[std::size_t(x)] = Column{std::uint16_t(left), float(weight)};
+        Column& column = columns_[std::size_t(x)];
+        column.weight = float(weight);
+        for (int c = 0; c < 3; ++c)
+            column.pass[c] = float((x % mask_period == c ? 1.0 : parameters.mask_dark) * gain * encode_steps);
+        column.pass[3] = 0;
+        run_end_[std::size_t(left)] = x + 1;
     }
-
-    // The grille: stripe p passes its own colour whole, the others' mask_dark, with the gain.
-    const double gain = crt_gain(parameters);
-    for (int p = 0; p < mask_period; ++p)
-        for (int c = 0; c < 3; ++c) mask_[p][c] = float((p == c ? 1.0 : parameters.mask_dark) * gain);
+    for (int i = 1; i < frame_width; ++i) run_end_[std::size_t(i)] = std::max(run_end_[std::size_t(i)], run_end_[std::size_t(i) - 1]);
     frame_light_.resize(std::size_t(frame_width) * frame_height);
     frame_level_.resize(std::size_t(frame_width) * frame_height);
     return true;
 }
 
 void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pitch) {
-    const std::uint8_t* encode = srgb_tables().encode;
+    const std::uint32_t* encode = srgb_tables().encode;
     const float* decode = srgb_tables().decode;
     // The frame in linear light, and each pixel's strongest byte for its beam's width.
     for (int i = 0; i < frame_width * frame_height; ++i) {
@@ -143,7 +162,7 @@ void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pit
         frame_light_[std::size_t(i)] = Lanes{decode[r], decode[g], decode[b], 0.0f};
         frame_level_[std::size_t(i)] = std::uint8_t(std::max(r, std::max(g, b)));
     }
-    const Lanes zero{0, 0, 0, 0}, top{1, 1, 1, 1}, steps{encode_steps, encode_steps, encode_steps, 0};
+    const Lanes zero{0, 0, 0, 0}, top{float(encode_steps), float(encode_steps), float(encode_steps), 0};
     // The light along the device row at each canvas column; one more column repeats the
     // last, for the blend at the right edge.
     Lanes light[frame_width + 1];
@@ -160,17 +179,19 @@ void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pit
         }
         light[frame_width] = light[frame_width - 1];
 
+        // Run by run: one canvas pixel's light and the step to the next, for each of its
+        // columns a blend, the grille, the clamp to the table's top and the encoding.
         std::uint32_t* out = pixels + std::int64_t(y) * pitch;
-        int phase = 0;
-        for (int x = 0; x < width_; ++x) {
-            const Column column = columns_[std::size_t(x)];
-            const Lanes left = light[column.left];
-            Lanes value = (left + (light[column.left + 1] - left) * column.weight) * mask_[phase];
-            value = value < zero ? zero : value;
-            value = value > top ? top : value;
-            const Steps level = __builtin_convertvector(value * steps + 0.5f, Steps);
-            out[x] = std::uint32_t(encode[level[0]]) << 16 | std::uint32_t(encode[level[1]]) << 8 | encode[level[2]];
-            if (++phase == mask_period) phase = 0;
+        const Column* columns = columns_.data();
+        int x = 0;
+        for (int i = 0; i < frame_width; ++i) {
+            const Lanes left = light[i], step = light[i + 1] - light[i];
+            for (const int end = run_end_[std::size_t(i)]; x < end; ++x) {
+                const Column& column = columns[x];
+                const Lanes value = at_most(left + step * column.weight, column.pass, top) + 0.5f;
+                const Steps level = __builtin_convertvector(value, Steps);
+                out[x] = encode[level[0]] << 16 | encode[level[1]] << 8 | encode[level[2]];
+            }
         }
     }
 }

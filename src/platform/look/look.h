@@ -84,27 +84,32 @@ public:
     // Only after lay_out returned true.
     void draw(const std::uint32_t* frame, std::uint32_t* pixels, int pitch);
 
-private:
-    // Red, green, blue and a spare, computed together (SSE2 on x86-64, SIMD128 or scalar
+    // Red, green, blue and a spare, computed together (SSE on x86-64, SIMD128 or scalar
     // elsewhere, as the compiler has it).
     using Lanes = float __attribute__((vector_size(16)));
     using Steps = int __attribute__((vector_size(16)));
+
+private:
     struct Row {
         int canvas_rows[3];  // the canvas rows of the device row's own line and of the lines
                              // above and below it (-1 beyond the picture's edge)
         int table;           // the beam tables' first entry: 256 for each of the three lines,
                              // indexed by the pixel's strongest sRGB byte
     };
+    // Per device column: how much of the next canvas pixel's light it blends in, and per
+    // colour the grille's pass times the gain, in steps of the encoding table.
     struct Column {
-        std::uint16_t left;  // the canvas pixel; the blend takes left + 1 too
-        float weight;        // how much of left + 1
+        Lanes pass;
+        float weight;
     };
     int width_ = 0;
     int height_ = 0;
     int lines_ = 0;
-    Lanes mask_[mask_period]{};  // per triad position, per colour: the grille's pass times the gain
     std::vector<Row> rows_;
     std::vector<Column> columns_;
+    // Per canvas pixel, the end of the run of device columns that blend it with the next one:
+    // the columns are in runs of one canvas pixel each, left to right.
+    std::vector<int> run_end_;
     std::vector<float> beams_;  // per distinct row position, the beam's profile there
     std::vector<Lanes> frame_light_;         // the frame being drawn, in linear light
     std::vector<std::uint8_t> frame_level_;  // its pixels' strongest bytes
