@@ -110,6 +110,24 @@ def temporary_dir():
     return tempfile.TemporaryDirectory(prefix="web-test-")
 
 
+class Browsers:
+    """Browsers for a table of cases: each opened at its first case (start() makes it) and kept
+    for the next ones, one at a time; close() ends the one open."""
+
+    def __init__(self):
+        self.open = {}
+
+    def get(self, name, start):
+        if name not in self.open:
+            self.close()
+            self.open[name] = start()
+        return self.open[name]
+
+    def close(self):
+        while self.open:
+            self.open.popitem()[1].close()
+
+
 def run(test):
     """Runs test(build_dir, site, browser) with a fresh site and browser."""
     def whole(build_dir):

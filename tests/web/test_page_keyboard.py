@@ -186,26 +186,8 @@ BROWSERS = [
 ]
 
 
-class Browsers:
-    """Each browser opened at its first case and kept for its next ones."""
-
-    def __init__(self):
-        self.open = {}
-
-    def get(self, name, start):
-        if name not in self.open:
-            for other in list(self.open):  # one browser at a time
-                self.open.pop(other).close()
-            self.open[name] = start()
-        return self.open[name]
-
-    def close(self):
-        for browser in self.open.values():
-            browser.close()
-
-
 def main():
-    browsers = Browsers()
+    browsers = w.Browsers()
     site = {}
 
     def row(browser_name, start_browser, case):
