@@ -11,8 +11,8 @@
 #   windows   advert.exe in its window under Wine (Xvfb), the Windows build's pinned program
 #   saver     the screensaver run by the xscreensaver daemon under Xvfb, the build's pinned one
 # The window, DOSBox, web, terminal, Windows and screensaver pictures are screenshots of live
-# runs: the palette keeps
-# turning (and the window's landscape follows the clock), so each run gives other bytes.
+# runs: the palette keeps turning (and the window's landscape follows the clock), so each run
+# gives other bytes.
 #
 #   scripts/make-docs-pictures.sh [BUILD [GROUP...]]   BUILD defaults to build; GROUP to all seven
 set -euo pipefail

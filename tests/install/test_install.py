@@ -1,9 +1,9 @@
 """An install into a temporary DESTDIR, run from there: every file in its place (icons at their
 sizes, the DOS programs and the web site when they were built), advert-capture's --help and a
 capture, tiletest in Xvfb, advert through its desktop entry's command line to the closing screen
-and its prompt, then the uninstall removing it all, and the folders the install made but no
-other; the build's own install manifest (the user's `make install`, perhaps as root) is left
-as it was."""
+and its prompt, the screensaver run full screen by the xscreensaver daemon, then the uninstall
+removing it all, and the folders the install made but no other; the build's own install
+manifest (the user's `make install`, perhaps as root) is left as it was."""
 
 import os
 import shlex
@@ -14,6 +14,7 @@ import tempfile
 
 import harness as h
 from harness import programs
+from harness import xscreensaver
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -142,6 +143,17 @@ def check_programs_in_x(usr, work):
             h.check(code == 0, f"the desktop entry's command ended with {code} after Enter")
 
 
+def check_saver(usr):
+    """The installed hack run by the real xscreensaver daemon: the show loop full screen, and
+    gone when the daemon is told to stop."""
+    hack = os.path.join(usr, "libexec", "xscreensaver", "advert-saver")
+    with h.Xvfb() as xvfb, xscreensaver.Daemon(xvfb, hack) as daemon:
+        daemon.command("-activate")
+        programs.check_show_loop(xvfb, None)
+        daemon.command("-deactivate")
+        h.wait_until(lambda: not daemon.hacks(), what="the installed hack to end")
+
+
 # The test's own install is CMake's default component alone (every rule here is in it), so that
 # its list of files goes to install_manifest_Unspecified.txt: the build folder's
 # install_manifest.txt belongs to the user's own `make install` (perhaps done as root) and is
@@ -177,6 +189,7 @@ def test(build_dir):
         usr = check_layout(root, build_dir)
         check_capture(usr, work)
         check_programs_in_x(usr, work)
+        check_saver(usr)
 
         print(run(["bash", os.path.join(SOURCE, "packaging", "uninstall.sh"), manifest], env=env))
         left = installed_files(root)
