@@ -4,8 +4,9 @@ picture equals advert-capture's still through a palette of the headless show loo
 palette turns 35 +- 2 times a second across screendumps over 3 s; Esc ends it with 0, the
 closing screen's cells as the headless run leaves them, after a pause of 200 +- 30 ms before
 the closing screen; Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as
-a real one, end it with 255 in graphics mode. On a VGA whose retrace bit flips at every read
-(QEMU's default) the palette still turns 35 +- 3 times a second and Esc ends it in about 3 s.
+a real one, end it with 255 in graphics mode. On either VGA with a retrace bit that flips at
+every read (QEMU's default) the palette still turns 35 +- 3 times a second and Esc ends it in
+about 3 s.
 Every time is taken on the guest's timer chip, under QEMU's instruction-counted clock. Each
 run gives back the vectors it took."""
 
@@ -139,6 +140,7 @@ CASES = [
     ("std-precise-esc", esc_run("std", True)),
     ("cirrus-precise-esc", esc_run("cirrus", True)),
     ("std-lying-esc", esc_run("std", False)),
+    ("cirrus-lying-esc", esc_run("cirrus", False)),
     ("std-ctrl-scroll-lock", break_run("std", ("ctrl", "scroll_lock"), False)),
     ("cirrus-ctrl-scroll-lock", break_run("cirrus", ("ctrl", "scroll_lock"), False)),
     ("std-ctrl-pause-throttled", break_run("std", ("ctrl", "pause"), True)),

@@ -1,6 +1,6 @@
 """TILETEST.COM in QEMU on SeaBIOS and SeaVGABIOS, booted by the test loader, on the standard
-and the Cirrus VGA: its tile equals advert-capture's still byte for byte through the still's
-own registers; a key ends it with 0 in text mode, the screen as the headless run leaves it;
+and the Cirrus VGA (and the standard one with the retrace bit flipping at every read): its
+tile equals advert-capture's still byte for byte through the still's own registers; a key ends it with 0 in text mode, the screen as the headless run leaves it;
 Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as a real one, end it
 with 255 in graphics mode; each way the vectors it took are given back."""
 
@@ -44,9 +44,9 @@ def wait_for_tile(machine, refs):
                             f"{machine.said()}")
 
 
-def key_run(vga):
+def key_run(vga, precise=True):
     def case(build_dir, refs):
-        with q.Machine(os.path.join(build_dir, "dos-pinned"), "tiletest", vga) as m:
+        with q.Machine(os.path.join(build_dir, "dos-pinned"), "tiletest", vga, precise) as m:
             wait_for_tile(m, refs)
             m.keys("x")
             screen = m.wait_for_exit(timeout=120)
@@ -74,6 +74,7 @@ def break_run(vga, keys, throttle):
 CASES = [
     ("std-key", key_run("std")),
     ("cirrus-key", key_run("cirrus")),
+    ("std-lying-key", key_run("std", precise=False)),
     ("std-ctrl-scroll-lock", break_run("std", ("ctrl", "scroll_lock"), False)),
     ("cirrus-ctrl-pause-throttled", break_run("cirrus", ("ctrl", "pause"), True)),
 ]
