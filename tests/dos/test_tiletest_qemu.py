@@ -1,8 +1,9 @@
 """TILETEST.COM in QEMU on SeaBIOS and SeaVGABIOS, booted by the test loader, on the standard
 and the Cirrus VGA (and the standard one with the retrace bit flipping at every read): its
-tile equals advert-capture's still byte for byte through the still's own registers; a key ends it with 0 in text mode, the screen as the headless run leaves it;
-Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as a real one, end it
-with 255 in graphics mode; each way the vectors it took are given back."""
+tile equals advert-capture's still byte for byte through the still's own registers; a key
+ends it with 0 in text mode, the screen as the headless run leaves it; Ctrl+Scroll Lock, and
+Ctrl+Pause with the keyboard controller throttled as a real one, end it with 255 in graphics
+mode; each way the vectors it took are given back."""
 
 import os
 import tempfile
