@@ -7,8 +7,9 @@ the closing screen; Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controlle
 a real one, end it with 255 in graphics mode. On either VGA with a retrace bit that flips at
 every read (QEMU's default) the palette still turns 35 +- 3 times a second and Esc ends it in
 about 3 s.
-Every time is taken on the guest's timer chip, under QEMU's instruction-counted clock. Each
-run gives back the vectors it took."""
+Every time is taken on the guest's timer chip, under QEMU's instruction-counted clock. Keys
+go through a keyboard controller that holds each byte as a real one does, Ctrl+Scroll Lock
+also through QEMU's unthrottled one. Each run gives back the vectors it took."""
 
 import os
 import subprocess
@@ -56,7 +57,7 @@ def show_loop_turn(machine, refs):
     def look():
         ticks, pixels = machine.stopped_look()
         if pixels is None:
-            last["what"] = "not in mode 0x13"
+            last["what"] = f"no picture of mode 0x13 ({machine.last_dump})"
             return None
         try:
             shown = q.registers_shown(pixels, refs["still"], "the show loop in QEMU")

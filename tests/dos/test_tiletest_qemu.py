@@ -3,7 +3,8 @@ and the Cirrus VGA (and the standard one with the retrace bit flipping at every 
 tile equals advert-capture's still byte for byte through the still's own registers; a key
 ends it with 0 in text mode, the screen as the headless run leaves it; Ctrl+Scroll Lock, and
 Ctrl+Pause with the keyboard controller throttled as a real one, end it with 255 in graphics
-mode; each way the vectors it took are given back."""
+mode (Ctrl+Scroll Lock through QEMU's unthrottled controller); each way the vectors it took
+are given back."""
 
 import os
 import tempfile
@@ -27,7 +28,7 @@ def wait_for_tile(machine, refs):
     def look():
         _, pixels = machine.stopped_look()
         if pixels is None:
-            last["what"] = "not in mode 0x13"
+            last["what"] = f"no picture of mode 0x13 ({machine.last_dump})"
             return False
         try:
             shown = q.registers_shown(pixels, refs["tile"], "the tile in QEMU")

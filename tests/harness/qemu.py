@@ -32,6 +32,8 @@ TICK_SECONDS = 65536 / TIMER_HZ
 QEMU = "qemu-system-i386"
 # 64 ns of virtual time an instruction: a PC of about 15 million instructions a second.
 ICOUNT = "shift=6,sleep=on"
+# The BIOS keyboard flags' bits (0040:0017) of the modifiers keys() can hold.
+MODIFIER_FLAGS = {"shift": 0x02, "ctrl": 0x04, "alt": 0x08}
 
 
 def clocks_into_tick(status, count):
@@ -138,7 +140,7 @@ class LoaderReport:
         return found
 
     def said(self):
-        """The loader's last lines and QEMU's own, for a failure's message."""
+        """The loader's last lines and the emulator's own, for a failure's message."""
         return f"the loader said {self.lines()[-4:]}, {self.emulator} said {self.log_tail()!r}"
 
     def wait_for_line(self, prefix, timeout=h.TIMEOUT):
@@ -166,10 +168,13 @@ class Machine(LoaderReport):
     vga: "std" or "cirrus"; precise: the VGA's retrace with its real timing (QEMU's
     retrace=precise), otherwise the bit flips at every read as QEMU's VGAs do by default;
     timing: the virtual clock driven by the instruction count; throttle: the 8042 holds each
-    byte as a real one does; watch: a function of the program whose start the loader reports;
-    display: QEMU's window (None: no display)."""
+    byte until a moment after the guest has read it, as a real one does (without it QEMU hands
+    out the next queued byte at once, so that the BIOS, reading port 0x60 again after the
+    programs' keyboard hook, may read another byte than the hook saw: see keys()); watch: a
+    function of the program whose start the loader reports; display: QEMU's window (None: no
+    display)."""
 
-    def __init__(self, dos_dir, program, vga="std", precise=True, timing=True, throttle=False,
+    def __init__(self, dos_dir, program, vga="std", precise=True, timing=True, throttle=True,
                  watch=None, display=None):
         self.folder = tempfile.mkdtemp(prefix="qemu-test-")
         self.program = program.upper()
@@ -193,8 +198,10 @@ class Machine(LoaderReport):
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL, cwd=self.folder)
+        self.throttle = throttle
         self.qmp = None
         self.buffer = b""
+        self.last_dump = "none"
         self.qmp = h.wait_until(self._connect, what="QEMU's monitor socket")
         self.qmp.settimeout(h.TIMEOUT)
         self._reply()  # the greeting
@@ -253,14 +260,41 @@ class Machine(LoaderReport):
         return int(match.group(1), 16)
 
     def keys(self, *names, hold_ms=50):
-        """Presses QEMU key names (qcodes) together: "esc", "ctrl", "pause", "scroll_lock"."""
-        self.command("send-key", keys=[{"type": "qcode", "data": n} for n in names],
-                     **{"hold-time": hold_ms})
+        """Presses QEMU key names (qcodes) together: "esc", "ctrl", "pause", "scroll_lock".
+        Without the throttle, only a key with modifiers ("ctrl", "alt", "shift"), sent one event
+        at a time, the key only once the BIOS shows the modifiers held, so that no two bytes
+        wait in the controller together."""
+        if self.throttle:
+            self.command("send-key", keys=[{"type": "qcode", "data": n} for n in names],
+                         **{"hold-time": hold_ms})
+            return
+        *modifiers, key = names
+        h.check(modifiers and all(m in MODIFIER_FLAGS for m in modifiers),
+                f"without the throttle, keys() takes a key with modifiers, not {names}")
+        for modifier in modifiers:
+            self._key_event(modifier, True)
+            h.wait_until(lambda: self.bios_byte(0x417) & MODIFIER_FLAGS[modifier], interval=0.01,
+                         what=f"the BIOS to see {modifier} held")
+        self._key_event(key, True)
+        for name in [key] + modifiers[::-1]:
+            self._key_event(name, False)
+
+    def _key_event(self, name, down):
+        self.command("input-send-event", events=[
+            {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}])
+
+    def bios_byte(self, address):
+        """A byte of the BIOS data area (0x400 on), as the machine stands."""
+        text = self.command("human-monitor-command", **{"command-line": f"xp /1bx {address:#x}"})
+        match = re.search(r":\s*(0x[0-9a-fA-F]+)", text)
+        h.check(match, f"QEMU's xp said {text!r}")
+        return int(match.group(1), 16)
 
     def screendump(self):
         """The screen as 320 x 200 RGB pixels (QEMU dumps mode 0x13 at 640 x 400, each pixel
-        2 x 2), or None in another mode. Taken with the machine stopped, so that the picture
-        and the palette belong to one moment."""
+        2 x 2), or None for any other picture, a VGA caught half-way through a mode switch
+        among them (self.last_dump says what it was). Taken with the machine stopped, so
+        that the picture and the palette belong to one moment."""
         path = os.path.join(self.folder, "dump.ppm")
         self.command("screendump", filename=path)
         with open(path, "rb") as f:
@@ -268,18 +302,21 @@ class Machine(LoaderReport):
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         h.check(match, "QEMU's screendump is no PPM")
         width, height = int(match.group(1)), int(match.group(2))
+        self.last_dump = f"{width} x {height}"
         if (width, height) != (640, 400):
             return None
         rgb = data[match.end():]
         pixels = []
         for y in range(200):
             top = rgb[(2 * y) * 1920:(2 * y + 1) * 1920]
-            bottom = rgb[(2 * y + 1) * 1920:(2 * y + 2) * 1920]
-            h.check(top == bottom, f"screendump row {2 * y} and {2 * y + 1} differ")
+            if top != rgb[(2 * y + 1) * 1920:(2 * y + 2) * 1920]:
+                self.last_dump = f"640 x 400, rows {2 * y} and {2 * y + 1} differing"
+                return None
             for x in range(320):
                 pixel = top[6 * x:6 * x + 3]
-                h.check(pixel == top[6 * x + 3:6 * x + 6],
-                        f"screendump pixel ({2 * x}, {2 * y}) is not doubled")
+                if pixel != top[6 * x + 3:6 * x + 6]:
+                    self.last_dump = f"640 x 400, pixel ({2 * x}, {2 * y}) not doubled"
+                    return None
                 pixels.append(pixel)
         return pixels
 
@@ -290,6 +327,16 @@ class Machine(LoaderReport):
             return self.ticks(), self.screendump()
         finally:
             self.cont()
+
+    def said(self):
+        try:
+            registers = self.command("human-monitor-command", **{"command-line": "info registers"})
+            where = " ".join(line for line in registers.splitlines()
+                             if line.startswith(("EIP", "CS ")))
+        except h.TestFailure as failure:
+            where = str(failure)
+        return (f"{LoaderReport.said(self)}; the last screendump {self.last_dump}; "
+                f"the CPU at {where}")
 
     # ---- The loader's report --------------------------------------------------------------
 
