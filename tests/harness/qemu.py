@@ -417,13 +417,15 @@ def registers_shown(pixels, still, what):
 
 
 def show_in_window(dos_dir, program, vga="std"):
-    """PROGRAM.COM in QEMU's own window, in real time; returns when the window is closed."""
+    """PROGRAM.COM in QEMU's own window, in real time, the keyboard controller holding each
+    byte as a real one does; returns when the window is closed."""
     with tempfile.TemporaryDirectory(prefix="qemu-") as folder:
         image = os.path.join(folder, "floppy.img")
         floppy_image(dos_dir, program, image)
         return subprocess.run([QEMU, "-nodefaults", "-m", "16", "-name", program.upper(),
                                "-vga", vga, "-drive", f"file={image},format=raw,if=floppy",
-                               "-boot", "a", "-debugcon", "stdio"]).returncode
+                               "-boot", "a", "-debugcon", "stdio",
+                               "-global", "i8042.kbd-throttle=on"]).returncode
 
 
 if __name__ == "__main__":
