@@ -1,18 +1,18 @@
 // LOADER.BIN: a test machine for one .COM program on a PC emulator with a real BIOS and no
 // DOS. Written to the start of a floppy image, the program's sectors after it (see
-// tests/harness/qemu.py), it boots, loads the program at 1000:0100 after a program segment
-// prefix, and gives it the DOS it needs: int 21h functions 09h, 25h, 35h, 2Ch and 4Ch, and
-// int 20h. Any other function is reported and failed (carry set, AX = 1). Everything it has
-// to say goes to the emulator's debug port 0xE9, one line each:
+// tests/harness/qemu.py, for QEMU and Bochs), it boots, loads the program at 1000:0100 after
+// a program segment prefix, and gives it the DOS it needs: int 21h functions 09h, 25h, 35h,
+// 2Ch and 4Ch, and int 20h. Any other function is reported and failed (carry set, AX = 1).
+// Everything it has to say goes to the emulator's debug port 0xE9, one line each:
 //   start 09=SSSS:OOOO 1b=SSSS:OOOO 23=SSSS:OOOO   the vectors the program finds
 //   print TEXT                                     what int 21h AH=09h wrote on the screen
 //   unknown int 21h ax=XXXX                        a function it does not give
 //   set mode XX at TIME                            int 10h AH=00h, before the BIOS sets the mode
 //   key XXXX at TIME                               int 16h AH=00h or 10h, with the key read
 //   watch at TIME                                  first seen in the watched code
-//   exit XX at TIME                                int 21h AH=4Ch (int 20h: 00), then:
-//   after 09=... 1b=... 23=...   mode XX   cursor RR CC   (in text mode 25 lines row: 160
-//   cells as hex, character and attribute)   end
+//   exit XX at TIME                                int 21h AH=4Ch (int 20h: 00), then
+//   after 09=... 1b=... 23=...,  mode XX,  cursor RR CC,  in text mode 25 lines "row RR" and
+//   the row's 80 cells as hex (character, attribute), and  end
 // TIME is the BIOS tick count, channel 0's read-back status and its count, all in hex. After
 // the report the machine halts with the screen as the program left it.
 // Sector 0 is the boot sector; sectors 1 to 3 hold the rest; the program starts at sector 4.
