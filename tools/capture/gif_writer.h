@@ -34,7 +34,8 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Called for each picture of the animation in order (each 320 x 200, 256 colours).
+    // Called for each picture of the animation in order (320 x 200, or the GIF's own size
+    // where it is drawn at that size; 256 colours).
     // Throws files::FileError.
     void add(const pictures::IndexedImage& image, Duration duration);
     // Called after the last picture: writes it and the trailer, closes the file. Throws

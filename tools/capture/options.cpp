@@ -257,6 +257,7 @@ void settle_gif(Reading& reading) {
     gif.range = settle_range(reading, "--from", "--to", "--gif-preset", "--gif", false);
     if (const std::string* step = value_of(reading, "--gif-step")) gif.step = parse_count(*step, "--gif-step", 1, 1000);
     if (const std::string* scale = value_of(reading, "--gif-scale")) gif.size = parse_gif_scale(*scale);
+    gif.look = reading.options.look;
     reading.options.gif = gif;
 }
 
@@ -337,11 +338,9 @@ CaptureOptions parse_options(const std::vector<std::string>& arguments) {
             throw UsageError(std::string(option->name) + ": " + option->advert_only);
     }
     settle_gif(reading);
-    if (value_of(reading, "--look") && options.stills.empty() && !reading.video_path && !reading.webp_path) {
-        if (reading.gif_path && options.look == platform::look::Look::crt)
-            throw UsageError("--look crt: a GIF holds 256 colours, too few for it; use --webp or --video");
-        throw UsageError("--look: only with --still, --video or --webp, whose pictures it shapes");
-    }
+    if (value_of(reading, "--look") && options.stills.empty() && !reading.gif_path && !reading.video_path &&
+        !reading.webp_path)
+        throw UsageError("--look: only with --still, --gif, --video or --webp, whose pictures it shapes");
     settle_video(reading);
     settle_webp(reading);
     check_outputs(options);
@@ -374,12 +373,12 @@ Outputs (any number of them in one run):
                            10000 times)
   --scale N|4:3            enlarge the stills N times (1..16), or to 4:3 (each pixel 5 x 6:
                            1600 x 1200)
-  --look NAME              how the stills, the video and the WebP show the screen: sharp
-                           (default), each pixel a crisp block, or crt, as a VGA monitor
-                           showed it: 400 lines where the picture is 1200 pixels tall or
-                           more (200 from 600; below that sharp), beams that widen where
-                           bright, an aperture grille. The stills are then RGB PNGs; the
-                           GIF stays sharp (256 colours are too few)
+  --look NAME              how the stills, the GIF, the video and the WebP show the screen:
+                           sharp (default), each pixel a crisp block, or crt, as a VGA
+                           monitor showed it: 400 lines where the picture is 1200 pixels
+                           tall or more (200 from 600; below that sharp), beams that widen
+                           where bright, an aperture grille. The stills are then RGB PNGs,
+                           and each GIF picture has 256 colours of its own (median cut)
   --gif FILE.gif           an animated GIF, looping, of the frames --from FRAME --to FRAME,
                            or of a --gif-preset
   --from FRAME             the GIF's first frame

@@ -34,6 +34,7 @@ struct GifRequest {
     RangeRequest range;
     std::uint64_t step = 2;  // one picture per step frames
     GifSize size;
+    platform::look::Look look = platform::look::Look::sharp;
 };
 
 // The size of a video's or an animated WebP's pictures: the screen enlarged by repeating
@@ -69,7 +70,7 @@ struct CaptureOptions {
     bool time_is_now = false;  // --time now: main reports the time it took
     std::vector<StillRequest> stills;
     pictures::Scale still_scale;
-    // --look: the stills', the video's and the WebP's (the GIF is always sharp).
+    // --look: the stills', the GIF's, the video's and the WebP's.
     platform::look::Look look = platform::look::Look::sharp;
     std::optional<GifRequest> gif;
     std::optional<VideoRequest> video;

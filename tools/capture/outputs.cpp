@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "animation.h"
+#include "colour_quantiser.h"
 #include "crt_screen.h"
 #include "platform/frame_format.h"
 #include "pictures/console_font.h"
@@ -84,21 +85,33 @@ private:
 class GifOutput : public AnimationOutput {
 public:
     explicit GifOutput(const GifRequest& request)
-        : AnimationOutput(request.path, request.range), writer_(file_, request.size), groups_(request.step) {}
+        : AnimationOutput(request.path, request.range), writer_(file_, request.size), groups_(request.step),
+          size_(request.size), look_(request.look) {}
 
     void finish() override { writer_.finish(); }
 
 protected:
     void start(const RunShape&) override {
         groups_.start(range_);
+        if (look_ == platform::look::Look::crt) {
+            crt_ = CrtScreen::make(size_.width, size_.height);
+            if (crt_) rgb_.resize(std::size_t(size_.width) * std::size_t(size_.height) * 3);
+        }
         file_.open();
     }
 
+    // In the crt look (where the size has room for its lines) each picture is drawn at the
+    // GIF's size and given 256 colours of its own.
     void on_frame(std::uint64_t frame, std::uint64_t pause_ms) override {
         group_.frames += 1;
         group_.pause_ms += pause_ms;
         if (!groups_.ends_group(frame)) return;
-        writer_.add(pictures::graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
+        if (crt_) {
+            crt_->screen_as_rgb(rgb_.data());
+            writer_.add(quantise(rgb_.data(), size_.width, size_.height), group_);
+        } else {
+            writer_.add(pictures::graphics_screen_image(platform::video_memory, platform::dac_registers), group_);
+        }
         group_ = {};
     }
 
@@ -106,6 +119,10 @@ private:
     GifWriter writer_;
     StepGroups groups_;
     Duration group_;  // the frames of the group so far
+    GifSize size_;
+    platform::look::Look look_;
+    std::unique_ptr<CrtScreen> crt_;
+    std::vector<std::uint8_t> rgb_;
 };
 
 class PaletteLogOutput : public Output {

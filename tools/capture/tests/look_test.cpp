@@ -1,5 +1,6 @@
 // --look crt: the video, the WebP and the stills show each frame as the crt look draws it at
-// their size, and stay sharp where the size is too small for its lines.
+// their size, the GIF in 256 colours of each picture's own, and all stay sharp where the size
+// is too small for the look's lines.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -52,6 +53,33 @@ TEST(CrtLook, TheVideoTheWebpAndTheStillsShowTheLookOfEachFrame) {
     ASSERT_EQ(still.width, 1600);
     ASSERT_EQ(still.height, 1200);
     EXPECT_EQ(still.indices, crt_picture(screens.at(show + 2), 1600, 1200)) << "its bytes are RGB";
+}
+
+// A GIF's pictures have 256 colours each, chosen for the picture: near the look, not equal
+// (measured 36.1 and 36.3 dB on these two).
+constexpr double crt_gif_psnr_floor = 30.0;
+
+TEST(CrtLook, TheGifShowsTheLookIn256ColoursOfEachPicture) {
+    const auto screens = reference_screens(advert::run, noon_time, default_esc, {show + 1, show + 3});
+    ScratchFolder folder;
+    const ToolResult result = run_tool({"--look", "crt", "--gif", "a.gif", "--from", "show", "--to", "show+3",
+                                        "--gif-scale", "3"},
+                                       folder.path());
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    const DecodedGif gif = decode_gif(folder.file("a.gif"));
+    ASSERT_EQ(gif.width, 960);
+    ASSERT_EQ(gif.height, 600);
+    ASSERT_EQ(gif.frames.size(), 2u) << "one picture per two frames, each the last of its two";
+    for (std::size_t k = 0; k < 2; ++k) {
+        const DecodedGifFrame& picture = gif.frames[k];
+        ASSERT_EQ(picture.width * picture.height, 960 * 600);
+        std::vector<std::uint8_t> rgb;
+        for (const std::uint8_t index : picture.indices) {
+            const Rgb colour = picture.palette.at(index);
+            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+        }
+        EXPECT_GT(psnr(crt_picture(screens.at(show + 1 + 2 * k), 960, 600), rgb), crt_gif_psnr_floor) << "picture " << k;
+    }
 }
 
 TEST(CrtLook, TooSmallForItsLinesTheOutputsStaySharp) {

@@ -78,6 +78,7 @@ TEST(Options, DefaultsAndConflicts) {
         capture::parse_options({"--look=crt", "--video", "a.webm", "--webp", "a.webp", "--gif", "a.gif", "--from", "1", "--to", "2"});
     EXPECT_EQ(crt.video->look, platform::look::Look::crt);
     EXPECT_EQ(crt.webp->look, platform::look::Look::crt);
+    EXPECT_EQ(crt.gif->look, platform::look::Look::crt);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {},                                                      // nothing to capture
@@ -97,7 +98,6 @@ TEST(Options, DefaultsAndConflicts) {
              {"stray", "--still", "1:a.png"},
              {"--bogus", "--still", "1:a.png"},
              {"--look", "CRT", "--still", "1:a.png"},                 // sharp or crt only
-             {"--look", "crt", "--gif", "a.gif", "--gif-preset", "cycle"},  // 256 colours are too few
              {"--look", "sharp", "--palette-log", "a.txt"},           // no picture to shape
          }) {
         EXPECT_THROW(capture::parse_options(bad), UsageError) << (bad.empty() ? "(none)" : bad[0]);
