@@ -4,12 +4,12 @@ picture equals advert-capture's still through a palette of the headless show loo
 palette turns 35 +- 2 times a second across screendumps over 3 s; Esc ends it with 0, the
 closing screen's cells as the headless run leaves them, after a pause of 200 +- 30 ms before
 the closing screen; Ctrl+Scroll Lock, and Ctrl+Pause with the keyboard controller throttled as
-a real one, end it with 255 in graphics mode. On either VGA with a retrace bit that flips at
-every read (QEMU's default) the palette still turns 35 +- 3 times a second and Esc ends it in
-about 3 s.
-Every time is taken on the guest's timer chip, under QEMU's instruction-counted clock. Keys
-go through a keyboard controller that holds each byte as a real one does, Ctrl+Scroll Lock
-also through QEMU's unthrottled one. Each run gives back the vectors it took."""
+a real one, end it with 255 in graphics mode, the picture left with "^C" on it as the headless
+run leaves it. On either VGA with a retrace bit that flips at every read (QEMU's default) the
+palette still turns 35 +- 3 times a second and Esc ends it in about 3 s. Every time is taken
+on the guest's timer chip, under QEMU's instruction-counted clock. Keys go through a keyboard
+controller that holds each byte as a real one does, Ctrl+Scroll Lock also through QEMU's
+unthrottled one. Each run gives back the vectors it took."""
 
 import os
 import subprocess
@@ -28,6 +28,8 @@ def references(build_dir):
         still, _ = d.capture_still(build_dir, work, "advert", "show")
         code, closing = d.headless_screen(build_dir, work, "advert", d.ESC)
         h.check(code == 0, f"the headless run ended with {code}")
+        code, _, broken = d.headless_run(build_dir, work, "advert", "break:203")
+        h.check(code == 255, f"the headless run with a Ctrl-Break ended with {code}")
         log = os.path.join(work, "palette.log")
         subprocess.run([os.path.join(build_dir, "tools", "capture", "advert-capture"),
                         "--time", d.DOS_TIME, "--palette-log", log], check=True,
@@ -43,7 +45,7 @@ def references(build_dir):
         key = tuple(tuple(registers[3 * i:3 * i + 3]) for i in used)
         turns.setdefault(key, len(turns))
     h.check(len(turns) > 200, f"only {len(turns)} distinct show-loop palettes in the log")
-    return {"still": still, "used": used, "turns": turns, "closing": closing}
+    return {"still": still, "used": used, "turns": turns, "closing": closing, "broken": broken}
 
 
 def dos_dir(build_dir):
@@ -134,6 +136,16 @@ def break_run(vga, keys, throttle):
             h.check(screen.mode == 0x13, f"video mode {screen.mode:#x} after {what}, not the "
                                          "graphics mode it was in")
             q.check_vectors_restored(screen, f"after {what}")
+            # The picture left: the headless one with "^C" on it, drawn by the VGA BIOS.
+            _, pixels = m.stopped_look()
+            h.check(pixels is not None, f"the screen after {what} is {m.last_dump}")
+            q.registers_shown(pixels, refs["broken"], f"the picture after {what}")
+            try:
+                q.registers_shown(pixels, refs["still"], "")
+            except h.TestFailure:
+                pass
+            else:
+                raise h.TestFailure(f"the picture after {what} has no \"^C\" on it")
     return case
 
 
