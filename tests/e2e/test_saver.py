@@ -1,10 +1,10 @@
 """advert-saver in a real X server, drawing where a screensaver draws: a window of another
-client (as the daemon's and its preview's are), on every depth the window draws on, following
-the window from 640 x 480 to 1280 x 960; the root window, cleared again after SIGTERM; the
-crt look's lines. The
-picture is exactly advert's show loop at the pinned time of day (advert-capture's headless run
-through one of its palettes) and turns. Every way out ends it at once with its code and
-nothing written; bad options and a window that does not exist are one line, exit 2 and 1."""
+client (as the daemon's and its preview's are), on every depth the window draws on (with and
+without MIT-SHM), following the window from 640 x 480 to 1280 x 960; the root window, cleared
+again after SIGTERM; the crt look's lines. The picture is exactly advert's show loop at the
+pinned time of day (advert-capture's headless run through one of its palettes) and turns.
+Every way out ends it at once with its code and nothing written; bad options and a window
+that does not exist are one line, exit 2 and 1."""
 
 import os
 import signal
@@ -26,21 +26,27 @@ def check_quiet(saver, what):
     h.check(saver.out == b"" and saver.err == b"", f"{what}: the saver wrote {saver.out!r} {saver.err!r}")
 
 
+# Each depth, and the server's extensions left out: the picture through XPutImage where there
+# is no MIT-SHM.
+DEPTHS = [(8, ()), (15, ()), (16, ()), (24, ()), (30, ()), (16, ("MIT-SHM",)), (24, ("MIT-SHM",))]
+
+
 def depths(build_dir, reference):
     """On each depth, into a window of another client: the picture exact as the depth keeps
     it, and turning."""
     indices, palettes = reference
-    for depth in (8, 15, 16, 24, 30):
-        with h.Xvfb(depth=depth) as xvfb, s.WindowHolder(build_dir, xvfb, 640, 480) as holder, \
+    for depth, without in DEPTHS:
+        where = f"at {depth} bits" + "".join(f" without {name}" for name in without)
+        with h.Xvfb(depth=depth, without=without) as xvfb, s.WindowHolder(build_dir, xvfb, 640, 480) as holder, \
                 s.Saver(s.pinned_saver(build_dir), ["--window-id", hex(holder.id)], xvfb.env()) as saver:
             grab = grab_window(xvfb, holder.id)
             bits = s.CHANNEL_BITS[depth]
-            first = s.wait_for_picture(grab, indices, palettes, f"the picture at {depth} bits", bits)
-            s.wait_for_turn(grab, indices, palettes, first, f"the palette to turn at {depth} bits", bits)
+            first = s.wait_for_picture(grab, indices, palettes, f"the picture {where}", bits)
+            s.wait_for_turn(grab, indices, palettes, first, f"the palette to turn {where}", bits)
             saver.check_alive()
             code, _ = saver.signal_and_time(signal.SIGTERM)
-            h.check(code == 0, f"exit code {code} after SIGTERM at {depth} bits")
-            check_quiet(saver, f"at {depth} bits")
+            h.check(code == 0, f"exit code {code} after SIGTERM {where}")
+            check_quiet(saver, where)
 
 
 def resize(build_dir, reference):
