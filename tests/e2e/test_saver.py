@@ -49,6 +49,23 @@ def depths(build_dir, reference):
             check_quiet(saver, where)
 
 
+def shared_memory_refused(build_dir, reference):
+    """An X server of another user refuses the saver's shared memory (BadAccess): the picture
+    comes through XPutImage all the same. Needs root, to run the server as nobody."""
+    other = s.as_nobody()
+    if not other:
+        print("the shared memory's refusal needs root to run the X server as another user: not tried")
+        return
+    indices, palettes = reference
+    with h.Xvfb(run_as=other[0]) as xvfb, \
+            s.Saver(s.pinned_saver(build_dir), ["--root"], xvfb.env()) as saver:
+        s.wait_for_picture(grab_window(xvfb, None), indices, palettes, "the picture from a refused client")
+        saver.check_alive()
+        code, _ = saver.signal_and_time(signal.SIGTERM)
+        h.check(code == 0, f"exit code {code} after SIGTERM")
+        check_quiet(saver, "with its shared memory refused")
+
+
 def resize(build_dir, reference):
     """The window resized by its owner from 640 x 480 to 1280 x 960: the picture follows. The
     command line is the one xscreensaver-settings gives the preview: the settings' --root, and
@@ -175,7 +192,8 @@ def references(build_dir):
         return s.reference(build_dir, work)
 
 
-CASES = [("bad options", refusals), ("every depth", depths), ("a resized window", resize),
+CASES = [("bad options", refusals), ("every depth", depths), ("shared memory refused", shared_memory_refused),
+         ("a resized window", resize),
          ("the root window", root), ("every way out", ways_out), ("the crt look", looks)]
 
 

@@ -168,6 +168,17 @@ class WindowHolder:
         self.stop()
 
 
+# ---- Another user ---------------------------------------------------------------------------
+
+def as_nobody():
+    """The command prefix that runs a program as the user nobody (when the tests run as root),
+    and that user's ids; None where the tests run as an ordinary user."""
+    if os.geteuid() != 0:
+        return None
+    user = pwd.getpwnam("nobody")
+    return ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"], user
+
+
 # ---- The daemon ----------------------------------------------------------------------------
 
 def running_processes(path):
@@ -203,13 +214,13 @@ class Daemon:
                            "unfade: False\nsplash: False\ndpmsEnabled: False\ngrabDesktopImages: False\n"
                            f"programs: {' '.join([self.hack, *hack_args])} \\n\n")
         self.prefix = []
-        if os.geteuid() == 0:
-            user = pwd.getpwnam("nobody")
+        other = as_nobody()
+        if other:
+            self.prefix, user = other
             for folder, _, files in os.walk(self.home):
                 os.chown(folder, user.pw_uid, user.pw_gid)
                 for name in files:
                     os.chown(os.path.join(folder, name), user.pw_uid, user.pw_gid)
-            self.prefix = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"]
         # The X server takes local clients without a cookie; the test's own is not theirs.
         self.env = {"DISPLAY": xvfb.display, "HOME": self.home, "PATH": "/usr/bin:/bin",
                     "LANG": "C.UTF-8"}

@@ -36,15 +36,17 @@ class _Service:
 class Xvfb(_Service):
     """A private X server on a free display number, stopped on exit."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=24, visual_class=None, without=()):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=24, visual_class=None, without=(),
+                 run_as=()):
         read_end, write_end = os.pipe()
         # visual_class: the default visual's class as Xvfb's -cc takes it (3 pseudo-colour,
         # 4 true colour, 5 direct colour); None leaves Xvfb's own for the depth. without: the
         # names of extensions the server leaves out (MIT-SHM, as a remote display has none).
+        # run_as: a command that runs the server as another user (setpriv ...).
         classes = ["-cc", str(visual_class)] if visual_class is not None else []
         classes += [argument for name in without for argument in ("-extension", name)]
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+            [*run_as, "Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
              *classes, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
