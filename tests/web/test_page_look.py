@@ -1,8 +1,9 @@
 """The page's crt look in headless Chromium: with ?look=crt the page draws with WebGL even on its
 software renderer, and tiletest's tile looks as the CPU look draws the same frame at the same
-size (look-reference), 99.9 % of the channel values within 3 levels; the bar's button switches
-to sharp and back, saying which; a picture too small for the look's lines stays sharp, and so
-does the 2D canvas, the bar saying why."""
+size (look-reference), 99.9 % of the channel values within 3 levels; so does the 2D canvas,
+where the program's WebAssembly draws the CPU look itself; the bar's button switches to sharp
+and back, saying which; a picture too small for the look's lines stays sharp, the bar saying
+why."""
 
 import os
 import subprocess
@@ -33,10 +34,9 @@ def open_look(browser, site, query, what):
     return w.wait_status(browser, lambda s: s["waitingForKey"] and s["lookShown"] is not None, what)
 
 
-def check_webgl_agrees_with_the_cpu(build_dir, site, browser):
-    status = open_look(browser, site, "look=crt", "tiletest's tile in the crt look")
-    h.check(status["drawing"] == "webgl" and status["lookShown"] == "crt",
-            f"?look=crt drew with {status['drawing']} in the {status['lookShown']} look")
+def check_agrees_with_the_cpu(build_dir, browser, status, drawing):
+    h.check(status["drawing"] == drawing and status["lookShown"] == "crt",
+            f"drew with {status['drawing']} in the {status['lookShown']} look")
     x0, y0, width, height = status["picture"]
     h.check((width, height) == (1600, 1200), f"the picture is {width} x {height}")
     indices, registers = w.page_picture(browser)
@@ -53,8 +53,17 @@ def check_webgl_agrees_with_the_cpu(build_dir, site, browser):
                 outside += d > TOLERANCE
                 total += 1
     h.check(outside <= (1 - WITHIN_SHARE) * total,
-            f"{outside} of {total} channel values differ from the CPU look by more than {TOLERANCE} (worst {worst})")
+            f"{drawing}: {outside} of {total} channel values differ from the CPU look by more than {TOLERANCE} "
+            f"(worst {worst})")
+
+
+def check_webgl_and_2d_agree_with_the_cpu(build_dir, site, browser):
+    status = open_look(browser, site, "look=crt", "tiletest's tile in the crt look")
+    check_agrees_with_the_cpu(build_dir, browser, status, "webgl")
     h.check("CRT look: 400 lines." in status["message"], f"the bar says {status['message']!r}")
+    status = open_look(browser, site, "look=crt&drawing=2d", "the crt look on the 2D canvas")
+    check_agrees_with_the_cpu(build_dir, browser, status, "2d")
+    h.check("CRT look: 400 lines, drawn on the CPU." in status["message"], f"the bar says {status['message']!r}")
 
 
 def check_the_button_switches(build_dir, site, browser):
@@ -75,15 +84,12 @@ def check_where_it_stays_sharp(build_dir, site, browser):
                 f"at 760 x 570: the {status['lookShown']} look, the bar saying {status['message']!r}")
     finally:
         browser.set_viewport(1600, 1200)
-    status = open_look(browser, site, "look=crt&drawing=2d", "the 2D canvas")
-    h.check(status["drawing"] == "2d" and status["lookShown"] == "sharp" and "only WebGL draws it" in status["message"],
-            f"on the 2D canvas: {status['drawing']}, the {status['lookShown']} look, the bar saying {status['message']!r}")
     status = open_look(browser, site, "", "the page as it opens")
     h.check(status["look"] == "sharp" and status["lookShown"] == "sharp", f"by default: {status}")
 
 
 def test(build_dir, site, browser):
-    for check in (check_webgl_agrees_with_the_cpu, check_the_button_switches, check_where_it_stays_sharp):
+    for check in (check_webgl_and_2d_agree_with_the_cpu, check_the_button_switches, check_where_it_stays_sharp):
         check(build_dir, site, browser)
 
 

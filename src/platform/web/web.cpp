@@ -28,8 +28,11 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/host/frame.h"
 #include "platform/host/keymap.h"
+#include "platform/look/look.h"
 #include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/text_console.h"
@@ -174,6 +177,24 @@ EMSCRIPTEN_KEEPALIVE const int* web_picture_rect(int width, int height) {
     out[2] = rect.width;
     out[3] = rect.height;
     return out;
+}
+
+// The picture in the crt look for the 2D canvas: width x height RGBA pixels drawn by the CPU
+// look from the canvas and the registers as they stand, or nullptr where that size has no
+// room for the look's lines. The pixels stay until the next call.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_crt_picture(int width, int height) {
+    static platform::look::CrtPicture look;
+    static std::vector<std::uint32_t> frame(platform::frame_bytes), pixels;
+    if (width != look.width() || height != look.height() || look.lines() == 0) {
+        if (!look.lay_out(width, height)) return nullptr;
+        pixels.resize(std::size_t(width) * std::size_t(height));
+    }
+    platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers, frame.data());
+    look.draw(frame.data(), pixels.data(), width);
+    // 0x00RRGGBB to the bytes R, G, B, 255 that ImageData holds (WebAssembly is little-endian).
+    for (std::uint32_t& pixel : pixels)
+        pixel = 0xFF000000u | (pixel & 0x0000FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+    return reinterpret_cast<const std::uint8_t*>(pixels.data());
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // Which way the picture is drawn. WebGL where the browser's WebGL runs on a GPU; the 2D canvas
 // where it is a software renderer (SwiftShader, llvmpipe and the like), which draws the same
 // pixels for several times the CPU of the 2D path, unless ?look=crt asks for the crt look,
-// which only WebGL draws. ?drawing=webgl or ?drawing=2d makes the choice instead, for a
+// which costs the 2D path's CPU more still (the look drawn in WebAssembly). ?drawing=webgl or ?drawing=2d makes the choice instead, for a
 // visitor or a test that wants one way; WebGL asked for still falls back to the 2D canvas
 // where it cannot draw.
 

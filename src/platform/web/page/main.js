@@ -75,7 +75,12 @@ function timeOfDay() {
 
 // ---- The picture ------------------------------------------------------------------------------
 const choice = drawingChoice(location.search);
-const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'), choice);
+// The crt look on the 2D canvas: the program's WebAssembly draws it from its own memory.
+function crtPicture(width, height) {
+  const at = Module._web_crt_picture(width, height);
+  return at ? Module.HEAPU8.subarray(at, at + width * height * 4) : null;
+}
+const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'), choice, crtPicture);
 // The look asked for (?look=crt, or the bar's button) and the one the picture was drawn in.
 const look = {asked: new URLSearchParams(location.search).get('look') === 'crt' ? 'crt' : 'sharp', shown: null};
 if (drawer && drawer.kind === '2d' && !choice.reason) choice.reason = choice.renderer ? 'WebGL failed' : 'no WebGL';
@@ -159,14 +164,11 @@ function describe() {
 }
 
 // ---- The look ---------------------------------------------------------------------------------
-// What the bar says of the look asked for: the crt look where it is drawn, and why not elsewhere.
+// What the bar says of the look asked for: the crt look's lines, and why not where it is not drawn.
 function lookNote() {
   if (look.asked === 'sharp') return 'Sharp look.';
-  if (!drawer || drawer.kind !== 'webgl') {
-    return 'CRT look: only WebGL draws it, and this page draws on a 2D canvas, so the picture stays sharp.';
-  }
   if (!crtLineCount(place.rect[3])) return 'CRT look: the picture is too small for its lines, so it stays sharp.';
-  return `CRT look: ${crtLineCount(place.rect[3])} lines.`;
+  return `CRT look: ${crtLineCount(place.rect[3])} lines` + (drawer && drawer.kind === '2d' ? ', drawn on the CPU.' : '.');
 }
 bar.showLook(look.asked);
 bar.onLook(function () {

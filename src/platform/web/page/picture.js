@@ -173,7 +173,10 @@ function webglDrawer(gl) {
 // ---- 2D canvas --------------------------------------------------------------------------------
 // The same two steps with canvases: the source's colours into an image of its own size, that
 // enlarged by whole factors without smoothing, then drawn at the picture's size with it.
-function canvas2dDrawer(context) {
+// crtPicture(width, height) gives the crt look's RGBA pixels for the picture's size, drawn by
+// the CPU look in the program's WebAssembly, or null where the size has no room for its lines.
+function canvas2dDrawer(context, crtPicture) {
+  let crtImage = null;
   function canvasOf(width, height) {
     const c = document.createElement('canvas');
     c.width = width;
@@ -205,8 +208,20 @@ function canvas2dDrawer(context) {
 
   return {
     kind: '2d',
-    // Always sharp: the crt look on the CPU would cost a core at the page's sizes.
-    drawIndexed: function (place, pixels, colours) {
+    // The crt look as the CPU draws it, put on the canvas as it is; else sharp.
+    drawIndexed: function (place, pixels, colours, pixelsChanged, look) {
+      const [x, y, w, h] = place.rect;
+      const crt = look === 'crt' && crtLineCount(h) ? crtPicture(w, h) : null;
+      if (crt) {
+        if (!crtImage || crtImage.width !== w || crtImage.height !== h) crtImage = new ImageData(w, h);
+        crtImage.data.set(crt);
+        if (w !== place.width || h !== place.height) {  // the letterbox
+          context.fillStyle = '#000';
+          context.fillRect(0, 0, place.width, place.height);
+        }
+        context.putImageData(crtImage, x, y);
+        return 'crt';
+      }
       const rgba = new Uint32Array(images.graphics.data.buffer);
       const lookup = new Uint32Array(colours.buffer, colours.byteOffset, 256);
       for (let i = 0; i < frameBytes; ++i) rgba[i] = lookup[pixels[i]];
@@ -222,11 +237,12 @@ function canvas2dDrawer(context) {
   };
 }
 
-// The canvas' drawer: WebGL where choice.keep(gl) takes it, else a 2D canvas, else null (the
+// The canvas' drawer: WebGL where choice.keep(gl) takes it, else a 2D canvas (crtPicture as
+// canvas2dDrawer takes it), else null (the
 // page then says so). choice.webgl false asks for no WebGL at all. A canvas whose WebGL is
 // given up (not kept, or would not start drawing) is replaced by a fresh one, which can still
 // take a 2D context. Returns {drawer, canvas}: the canvas now on the page.
-export function drawerFor(canvas, choice) {
+export function drawerFor(canvas, choice, crtPicture) {
   const gl = choice.webgl && canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
                                                         premultipliedAlpha: false, preserveDrawingBuffer: false});
   if (gl) {
@@ -240,7 +256,7 @@ export function drawerFor(canvas, choice) {
     canvas = fresh;
   }
   const context = canvas.getContext('2d', {alpha: false});
-  return {drawer: context ? canvas2dDrawer(context) : null, canvas};
+  return {drawer: context ? canvas2dDrawer(context, crtPicture) : null, canvas};
 }
 
 // Calls resized(width, height, cssWidth, cssHeight) with the canvas' size in device pixels and
