@@ -1,8 +1,9 @@
 """The screensaver's cost: CPU of advert-saver and of the X server (Xvfb) during the show loop,
-full screen on the root window at 1920 x 1080 and 3840 x 2160, beside advert's window in
-fullscreen (openbox, F11) on the same screen. Each run waits for the show loop (the pinned
-programs, checked against advert-capture's headless run), then reads both processes' CPU
-time (/proc/PID/stat) over SECONDS of it.
+full screen on the root window at 1920 x 1080 and 3840 x 2160 (at 24 bits, and at 8 bits with
+a pseudo-colour visual), beside advert's window in fullscreen (openbox, F11) on the same
+screen. Each run waits for the show loop (the pinned programs, checked against
+advert-capture's headless run), then reads both processes' CPU time (/proc/PID/stat) over
+SECONDS of it.
 
     PYTHONPATH=tests python3 bench/saver/saver_cpu.py --build-dir build [--seconds 10] [--runs 3]
 """
@@ -39,9 +40,9 @@ def fitted(width, height):
     return ((width - picture_width) // 2, 0, picture_width, picture_height)
 
 
-def saver_run(build_dir, reference, size, seconds):
+def saver_run(build_dir, reference, size, seconds, depth=24):
     indices, palettes = reference
-    with h.Xvfb(*size) as xvfb, s.Saver(s.pinned_saver(build_dir), ["--root"], xvfb.env()) as saver:
+    with h.Xvfb(*size, depth=depth) as xvfb, s.Saver(s.pinned_saver(build_dir), ["--root"], xvfb.env()) as saver:
         grab = lambda: h.canvas_pixels(h.screenshot(xvfb), fitted(*size))
         s.wait_for_picture(grab, indices, palettes, "the show loop")
         return measure([saver.pid, xvfb.process.pid], seconds)
@@ -69,12 +70,14 @@ def main():
     build_dir = os.path.abspath(args.build_dir)
     with tempfile.TemporaryDirectory() as work:
         reference = s.reference(build_dir, work)
-    print(f"{'screen':>11}  {'what':<26} {'program %':>10} {'X server %':>10}")
+    print(f"{'screen':>11}  {'what':<28} {'program %':>10} {'X server %':>10}")
     for size in SIZES:
-        for name, run in (("advert-saver --root", saver_run), ("advert, window fullscreen", window_run)):
+        runs = (("advert-saver --root", saver_run), ("advert, window fullscreen", window_run),
+                ("advert-saver --root, 8 bits", lambda *a: saver_run(*a, depth=8)))
+        for name, run in runs:
             for _ in range(args.runs):
                 program, server = run(build_dir, reference, size, args.seconds)
-                print(f"{size[0]:>5} x {size[1]:<4}  {name:<26} {program:>10.2f} {server:>10.2f}", flush=True)
+                print(f"{size[0]:>5} x {size[1]:<4}  {name:<28} {program:>10.2f} {server:>10.2f}", flush=True)
 
 
 if __name__ == "__main__":
