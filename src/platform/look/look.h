@@ -69,7 +69,7 @@ double srgb_to_linear(std::uint8_t value);
 std::uint8_t linear_to_srgb(double linear);
 
 // The crt look laid out for one picture size: per row its lines and beam tables, per column
-// its blend. Made when the picture's size changes; draw_crt reads it for every frame.
+// its blend. Made when the picture's size changes; draw reads it for every frame.
 class CrtPicture {
 public:
     // Called when the picture's size changes. False (and nothing to draw) where the size has
