@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/unix/presenter.h"
+#include "platform/host/presenter.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <mutex>
 
 #include "platform/pc/retrace_clock.h"
-#include "platform/unix/presenter.h"
+#include "platform/host/presenter.h"
 #include "platform/window/drawer_x11.h"
 
 namespace platform::foreign_window {

@@ -28,13 +28,6 @@ namespace platform {
 namespace process {
 namespace {
 
-// The newest frame the program's thread handed over, and what it is.
-struct Handover {
-    std::mutex lock;
-    Frame frame;
-    presenter::Offer offer;
-};
-
 struct ProcessState {
     // Set before any other thread starts, read-only afterwards.
     const Video* video = nullptr;
@@ -44,8 +37,7 @@ struct ProcessState {
     SignalExits signal_exits{};
 
     // From the program's thread to the main thread.
-    Handover handover;
-    std::atomic<std::int64_t> promised{-1};  // the retrace wait_retrace_end sleeps through
+    host::Handover handover;
     std::mutex input_lock;
     std::condition_variable input_ready;
 
@@ -56,32 +48,9 @@ struct ProcessState {
 // Never destroyed: at exit no destructor may run under a thread that still uses the state.
 ProcessState& state = *new ProcessState;
 
-// Whether frame shows what canvas and registers hold. The registers first: when a palette
-// pass changed them, that is found in a few bytes.
-bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
-    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
-           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
-}
-
 // Called on the program's thread: hands the video the frame as memory holds it now, as
 // emulated frame `frame`.
-void hand_over(std::int64_t frame) {
-    const bool graphics = pc::in_graphics_mode();
-    std::lock_guard guard(state.handover.lock);
-    presenter::Offer& offer = state.handover.offer;
-    const bool same = graphics == offer.graphics &&
-                      (!graphics || same_content(state.handover.frame, video_memory, dac_registers));
-    if (!same) {
-        if (graphics) {
-            std::memcpy(state.handover.frame.canvas, video_memory, sizeof state.handover.frame.canvas);
-            std::memcpy(state.handover.frame.registers, dac_registers,
-                        sizeof state.handover.frame.registers);
-        }
-        ++offer.content;
-    }
-    offer.frame = frame;
-    offer.graphics = graphics;
-}
+void hand_over(std::int64_t frame) { state.handover.hand_over(frame, pc::in_graphics_mode()); }
 
 // ---- Start-up -------------------------------------------------------------------------------
 
@@ -157,26 +126,13 @@ std::int64_t origin_ns() { return state.origin_ns; }
 
 std::int64_t emulated_ns() { return now_ns() - state.origin_ns; }
 
-presenter::Offer newest_offer() {
-    std::lock_guard guard(state.handover.lock);
-    return state.handover.offer;
-}
+presenter::Offer newest_offer() { return state.handover.newest_offer(); }
 
-std::uint64_t copy_newest_frame(Frame& frame) {
-    std::lock_guard guard(state.handover.lock);
-    std::memcpy(&frame, &state.handover.frame, sizeof frame);
-    return state.handover.offer.content;
-}
+std::uint64_t copy_newest_frame(Frame& frame) { return state.handover.copy_newest_frame(frame); }
 
 presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
                                       std::int64_t give_up_ns) {
-    presenter::Action action;
-    while ((action = presenter::decide(frame, newest, state.promised.load(), now_ns() < give_up_ns, screen)) ==
-           presenter::Action::wait) {
-        sleep_until_ns(now_ns() + 50'000);
-        newest = newest_offer();
-    }
-    return action;
+    return state.handover.decide_presentation(frame, newest, screen, give_up_ns, now_ns, sleep_until_ns, 50'000);
 }
 
 void notify_input() {
@@ -225,7 +181,7 @@ void wait_retrace_end() {
     const std::int64_t end = pc::retrace_end_ns(frame);
     // Memory stays as it is until the wait ends; the frame is handed over then, before the
     // program touches it, and the video expects it.
-    state.promised.store(frame);
+    state.handover.promised.store(frame);
     process::sleep_until_ns(state.origin_ns + end);
     process::hand_over(frame);
     if (state.wait_observer) state.wait_observer(frame, process::emulated_ns() - end);

@@ -28,16 +28,14 @@
 #include <cstdint>
 
 #include "platform/frame_format.h"
+#include "platform/host/handover.h"
 #include "platform/platform.h"
-#include "platform/unix/presenter.h"
+#include "platform/host/presenter.h"
 
 namespace platform::process {
 
-// One frame as the program handed it over: the visible canvas and the 256 registers.
-struct Frame {
-    std::uint8_t canvas[frame_width * frame_height];
-    DacEntry registers[256];
-};
+// One frame as the program handed it over (host/handover.h).
+using Frame = host::Frame;
 
 // ---- What a video provides -----------------------------------------------------------------
 

@@ -25,19 +25,12 @@ namespace platform {
 namespace win32 {
 namespace {
 
-struct Handover {
-    std::mutex lock;
-    Frame frame;
-    presenter::Offer offer;
-};
-
 struct ProcessState {
     // Set before the program's thread starts, read-only afterwards.
     std::int64_t counter_frequency = 1;
     std::int64_t origin_ns = 0;
 
-    Handover handover;
-    std::atomic<std::int64_t> promised{-1};  // the retrace wait_retrace_end sleeps through
+    host::Handover handover;
     std::mutex input_lock;
     std::condition_variable input_ready;
 
@@ -47,28 +40,8 @@ struct ProcessState {
 // Never destroyed: at exit no destructor may run under a thread that still uses the state.
 ProcessState& state = *new ProcessState;
 
-bool same_content(const Frame& frame, const std::uint8_t* canvas, const DacEntry* registers) {
-    return std::memcmp(frame.registers, registers, sizeof frame.registers) == 0 &&
-           std::memcmp(frame.canvas, canvas, sizeof frame.canvas) == 0;
-}
-
 // Called on the program's thread: hands the window the frame as memory holds it now.
-void hand_over(std::int64_t frame) {
-    const bool graphics = pc::in_graphics_mode();
-    std::lock_guard guard(state.handover.lock);
-    presenter::Offer& offer = state.handover.offer;
-    const bool same = graphics == offer.graphics &&
-                      (!graphics || same_content(state.handover.frame, video_memory, dac_registers));
-    if (!same) {
-        if (graphics) {
-            std::memcpy(state.handover.frame.canvas, video_memory, sizeof state.handover.frame.canvas);
-            std::memcpy(state.handover.frame.registers, dac_registers, sizeof state.handover.frame.registers);
-        }
-        ++offer.content;
-    }
-    offer.frame = frame;
-    offer.graphics = graphics;
-}
+void hand_over(std::int64_t frame) { state.handover.hand_over(frame, pc::in_graphics_mode()); }
 
 // The console's Ctrl+C and Ctrl+Break are the PC's Ctrl-Break; closing the console, logging
 // off or shutting down end the program at once with 255. Runs on a thread of its own.
@@ -119,26 +92,13 @@ std::int64_t origin_ns() { return state.origin_ns; }
 
 std::int64_t emulated_ns() { return now_ns() - state.origin_ns; }
 
-presenter::Offer newest_offer() {
-    std::lock_guard guard(state.handover.lock);
-    return state.handover.offer;
-}
+presenter::Offer newest_offer() { return state.handover.newest_offer(); }
 
-std::uint64_t copy_newest_frame(Frame& frame) {
-    std::lock_guard guard(state.handover.lock);
-    std::memcpy(&frame, &state.handover.frame, sizeof frame);
-    return state.handover.offer.content;
-}
+std::uint64_t copy_newest_frame(Frame& frame) { return state.handover.copy_newest_frame(frame); }
 
 presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
                                       std::int64_t give_up_ns) {
-    presenter::Action action;
-    while ((action = presenter::decide(frame, newest, state.promised.load(), now_ns() < give_up_ns, screen)) ==
-           presenter::Action::wait) {
-        sleep_until_ns(now_ns() + 100'000);
-        newest = newest_offer();
-    }
-    return action;
+    return state.handover.decide_presentation(frame, newest, screen, give_up_ns, now_ns, sleep_until_ns, 100'000);
 }
 
 void notify_input() {
@@ -170,7 +130,7 @@ void set_video_mode(std::uint8_t mode) {
 void wait_retrace_end() {
     const std::int64_t frame = pc::next_retrace_end_after(win32::emulated_ns());
     const std::int64_t end = pc::retrace_end_ns(frame);
-    state.promised.store(frame);
+    state.handover.promised.store(frame);
     win32::sleep_until_ns(state.origin_ns + end);
     win32::hand_over(frame);
 }

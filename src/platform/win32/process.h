@@ -13,23 +13,21 @@
 // The VGA's frame clock runs free at 70.086 Hz from QueryPerformanceCounter
 // (pc/retrace_clock.h); wait_retrace_end sleeps on a waitable timer until a retrace ends. As on
 // Linux, a frame the window misses is skipped, never queued, and at each retrace wait, key
-// wait and mode switch the program's thread hands over a copy of the frame (unix/presenter.h
-// holds the rules, shared with the Linux videos).
+// wait and mode switch the program's thread hands over a copy of the frame (host/handover.h
+// holds it and host/presenter.h the rules, shared with the Linux videos).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/frame_format.h"
+#include "platform/host/handover.h"
 #include "platform/platform.h"
-#include "platform/unix/presenter.h"
+#include "platform/host/presenter.h"
 
 namespace platform::win32 {
 
-// One frame as the program handed it over: the visible canvas and the 256 registers.
-struct Frame {
-    std::uint8_t canvas[frame_width * frame_height];
-    DacEntry registers[256];
-};
+// One frame as the program handed it over (host/handover.h).
+using Frame = host::Frame;
 
 // ---- The clock --------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/unix/presenter.h"
+#include "platform/host/presenter.h"
 #include "platform/unix/process.h"
 #include "platform/window/pacing_hooks.h"
 

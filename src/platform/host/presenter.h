@@ -3,7 +3,8 @@
 // Only the program's thread touches the emulated memory. At each wait_retrace_end, each key
 // wait and each mode switch it hands the presenter a copy of the frame, an offer; the main
 // thread shows only the newest offer. These rules decide from numbers alone: no SDL and no
-// clock reading, so the host videos (window/, terminal/) and the tests share them.
+// clock reading, so the host videos (window/, terminal/, foreign_window/, win32/) and the
+// tests share them; handover.h holds the hand-over itself.
 #pragma once
 
 #include <cstdint>
