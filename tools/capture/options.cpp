@@ -29,7 +29,7 @@ pictures::Scale parse_scale(const std::string& text) {
 GifSize parse_gif_scale(const std::string& text) {
     if (text == "4:3") return {640, 480};
     const int factor = int(parse_count(text, "--gif-scale", 1, 8));
-    return {320 * factor, 200 * factor};
+    return {platform::frame_width * factor, platform::frame_height * factor};
 }
 
 // N (a whole multiple of the screen), 4:3 (640 x 480) or WxH, never smaller than the screen.
@@ -37,11 +37,11 @@ PictureSize parse_picture_size(const std::string& text, const std::string& optio
     if (text == "4:3") return {640, 480};
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
-        const int factor = int(parse_count(text, option, 1, largest_picture_height / 200));
-        return {320 * factor, 200 * factor};
+        const int factor = int(parse_count(text, option, 1, largest_picture_height / platform::frame_height));
+        return {platform::frame_width * factor, platform::frame_height * factor};
     }
-    const auto width = parse_count(text.substr(0, x), option + " (width)", 320, largest_picture_width);
-    const auto height = parse_count(text.substr(x + 1), option + " (height)", 200, largest_picture_height);
+    const auto width = parse_count(text.substr(0, x), option + " (width)", platform::frame_width, largest_picture_width);
+    const auto height = parse_count(text.substr(x + 1), option + " (height)", platform::frame_height, largest_picture_height);
     return {int(width), int(height)};
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/look/look.h"
+#include "platform/platform.h"
 
 namespace platform::look {
 
@@ -26,7 +27,7 @@ vec3 to_srgb(vec3 c) {
 
 // The canvas pixel at column, row through the palette, in linear light.
 vec3 canvas_light(float column, float row) {
-    float index = texture2D(indices, vec2((column + 0.5) / 320.0, (row + 0.5) / 200.0)).r;
+    float index = texture2D(indices, vec2((column + 0.5) / frame_width, (row + 0.5) / frame_height)).r;
     return to_linear(texture2D(palette, vec2((floor(index * 255.0 + 0.5) + 0.5) / 256.0, 0.5)).rgb);
 }
 
@@ -39,9 +40,9 @@ vec3 beam(vec3 c, float d) {
 
 // Line line's light at distance d, blended between canvas columns left and left + 1.
 vec3 line_light(float line, float d, float left, float weight) {
-    float row = floor((line + 0.5) * 200.0 / line_count);
+    float row = floor((line + 0.5) * frame_height / line_count);
     vec3 a = beam(canvas_light(left, row), d);
-    vec3 b = beam(canvas_light(min(left + 1.0, 319.0), row), d);
+    vec3 b = beam(canvas_light(min(left + 1.0, frame_width - 1.0), row), d);
     return mix(a, b, weight);
 }
 
@@ -52,14 +53,14 @@ void main() {
     float line = floor(v);
     float d = v - line - 0.5;
 
-    float u = at.x * 320.0 / picture_size.x - 0.5;
+    float u = at.x * frame_width / picture_size.x - 0.5;
     float left = floor(u);
     float weight = clamp((u - left - 0.5) * horizontal_sharpness + 0.5, 0.0, 1.0);
     if (left < 0.0) {
         left = 0.0;
         weight = 0.0;
     }
-    left = min(left, 319.0);
+    left = min(left, frame_width - 1.0);
 
     vec3 light = line_light(line, d, left, weight);
     if (line >= 1.0) light += line_light(line - 1.0, 1.0 + d, left, weight);
@@ -83,6 +84,8 @@ std::string crt_fragment_shader(const CrtParameters& parameters) {
         {"horizontal_sharpness", parameters.horizontal_sharpness},
         {"mask_dark", parameters.mask_dark},
         {"gain", crt_gain(parameters)},
+        {"frame_width", double(frame_width)},  // the canvas's size, the seam's
+        {"frame_height", double(frame_height)},
     };
     for (const auto& constant : constants) {
         // A float literal in GLSL ES needs its point: 2.0, not 2.
