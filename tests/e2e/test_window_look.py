@@ -143,6 +143,10 @@ def too_small_for_lines_stays_sharp(build_dir):
         for settings in ({"CORVISHAM_LOOK": "crt"}, {"CORVISHAM_LOOK": "bogus"}, {"CORVISHAM_LOOK": "sharp"}):
             with StillWindow(build_dir, xvfb, size, CORVISHAM_DRAWING="cpu", **settings) as window:
                 window.wait_for(sharp, f"the sharp picture with {settings}")
+                if settings["CORVISHAM_LOOK"] == "sharp":
+                    h.press(xvfb, window.window, "F12")
+                    h.wait_until(lambda: window.title() == "window-still: crt look (sharp below 600 pixels tall)",
+                                 what="the title to say why the crt look is not drawn")
                 window.close()
 
 

@@ -23,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -110,13 +111,24 @@ void set_fullscreen(bool on) {
     invalidate_picture();
 }
 
-// The look changed: the drawer draws it from the next frame, and the title says it for a while.
+// The look changed: the drawer draws it from the next frame, and the title says it for a
+// while, and why the picture stays sharp where it does.
 void switch_look(look::Look look) {
     set_look(look);
     invalidate_picture();
-    char title[160];
-    std::snprintf(title, sizeof title, "%s: %s look%s", state.program_name, look::look_name(look),
-                  look == look::Look::crt && !state.drawer->shows_crt() ? " (sharp on this display)" : "");
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(state.window, &width, &height);
+    const char* why_sharp = "";
+    char too_small[80];
+    if (look == look::Look::crt && !state.drawer->shows_crt()) {
+        why_sharp = " (sharp on this display)";
+    } else if (look == look::Look::crt && look::crt_line_count(host::fit_picture(width, height).height) == 0) {
+        std::snprintf(too_small, sizeof too_small, " (sharp below %d pixels tall)",
+                      int(std::ceil(platform::frame_height * look::crt_parameters.min_line_pixels)));
+        why_sharp = too_small;
+    }
+    char title[200];
+    std::snprintf(title, sizeof title, "%s: %s look%s", state.program_name, look::look_name(look), why_sharp);
     SDL_SetWindowTitle(state.window, title);
     state.title_until_ns = process::now_ns() + look_title_ns;
 }
