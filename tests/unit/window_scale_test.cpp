@@ -151,6 +151,72 @@ TEST(PictureScale, AScaledFrameHoldsOnlyItsColoursAndBlendsOfNeighbours) {
     }
 }
 
+// Whole frames, every dot, against the scale worked out pixel by pixel from the axes: each
+// row widened (its dots the nearest pixel or blend_pixels of two neighbours), a blended row
+// blended at the input's width and then widened where the width is a whole multiple, else
+// blended from the two widened rows. Both the SSE2 and, where the processor has it, the AVX2
+// paths; a picture as wide as its rows and one inside a wider pitch.
+TEST(PictureScale, WholeFramesMatchTheDotByDotScaleOnEveryPath) {
+    static std::uint32_t frame[320 * 200];
+    std::uint32_t seed = 12345;
+    for (std::uint32_t& pixel : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = seed >> 8;
+    }
+    static ScaleAxis columns, rows;
+    static std::vector<std::uint32_t> out;
+    static std::uint32_t scratch[scale_scratch_pixels];
+    const struct {
+        int width, height, pitch;
+    } sizes[] = {{960, 720, 960}, {1440, 1080, 1440}, {1440, 1080, 1447}, {1000, 750, 1000}, {2880, 2160, 2880}};
+    for (const bool wide : {false, true}) {
+        if (wide && !processor_has_avx2()) continue;
+        for (const auto& size : sizes) {
+            build_scale_axis(320, size.width, columns);
+            build_scale_axis(200, size.height, rows);
+            columns.wide = rows.wide = wide;
+            out.assign(std::size_t(size.pitch) * std::size_t(size.height) + line_slack, 0xDEADBEEFu);
+            scale_picture(frame, 320, columns, rows, out.data(), size.pitch, scratch);
+            const std::vector<Dot> across = dots_of(columns);
+            const std::vector<Dot> down = dots_of(rows);
+            auto widened = [&](const std::uint32_t* line) {
+                std::vector<std::uint32_t> dots(std::size_t(size.width));
+                for (int x = 0; x < size.width; ++x) {
+                    const Dot& d = across[std::size_t(x)];
+                    dots[std::size_t(x)] =
+                        d.weight ? blend_pixels(line[d.source], line[d.source + 1], std::uint32_t(d.weight)) : line[d.source];
+                }
+                return dots;
+            };
+            int wrong = 0;
+            for (int y = 0; y < size.height; ++y) {
+                const Dot& d = down[std::size_t(y)];
+                const std::uint32_t* upper = frame + d.source * 320;
+                std::vector<std::uint32_t> expected;
+                if (d.weight == 0) {
+                    expected = widened(upper);
+                } else if (columns.whole_factor) {
+                    std::uint32_t narrow[320];
+                    for (int x = 0; x < 320; ++x) narrow[x] = blend_pixels(upper[x], upper[x + 320], std::uint32_t(d.weight));
+                    expected = widened(narrow);
+                } else {
+                    const std::vector<std::uint32_t> a = widened(upper), b = widened(upper + 320);
+                    for (int x = 0; x < size.width; ++x)
+                        expected.push_back(blend_pixels(a[std::size_t(x)], b[std::size_t(x)], std::uint32_t(d.weight)));
+                }
+                for (int x = 0; x < size.width; ++x)
+                    if (out[std::size_t(y) * std::size_t(size.pitch) + std::size_t(x)] != expected[std::size_t(x)] && ++wrong < 4)
+                        ADD_FAILURE() << (wide ? "AVX2 " : "SSE2 ") << size.width << "x" << size.height << " pitch "
+                                      << size.pitch << ": dot " << x << "," << y;
+            }
+            EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
+            // Nothing past the picture's last row.
+            for (int x = 0; x < line_slack; ++x)
+                EXPECT_EQ(out[std::size_t(size.pitch) * std::size_t(size.height) + std::size_t(x)], 0xDEADBEEFu);
+        }
+    }
+}
+
 TEST(PictureScale, BlendingWeighsByteByByte) {
     EXPECT_EQ(blend_pixels(0x00000000u, 0x00FFFFFFu, 128), 0x007F7F7Fu);
     EXPECT_EQ(blend_pixels(0xFF102030u, 0xFF102030u, 77), 0xFF102030u);
@@ -164,11 +230,20 @@ TEST(PictureScale, WholeLinesBlendAndWidenExactlyAsSinglePixelsDo) {
                                     0x0001FE7Fu, 0x00808080u, 0x00FFFFFFu};
     const std::uint32_t lower[7] = {0x00FFFFFFu, 0x00000000u, 0x00102030u, 0xFF102030u,
                                     0x00FE0180u, 0x007F7F7Fu, 0x00FFFFFFu};
-    for (std::uint32_t weight : {1u, 77u, 128u, 255u}) {
-        std::uint32_t blended[7];
-        blend_lines(upper, lower, 7, weight, blended);
-        for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(blended[x], blend_pixels(upper[x], lower[x], weight)) << weight << " at " << x;
+    for (const bool wide : {false, true}) {
+        if (wide && !processor_has_avx2()) continue;
+        // 19 pixels: two of AVX2's eight, then SSE2's four, then three alone.
+        std::uint32_t long_upper[19], long_lower[19];
+        for (int x = 0; x < 19; ++x) {
+            long_upper[x] = upper[x % 7] ^ std::uint32_t(x * 0x01030507);
+            long_lower[x] = lower[x % 7] ^ std::uint32_t(x * 0x07050301);
+        }
+        for (std::uint32_t weight : {1u, 77u, 128u, 255u}) {
+            std::uint32_t blended[19];
+            blend_lines(long_upper, long_lower, 19, weight, blended, wide);
+            for (int x = 0; x < 19; ++x)
+                EXPECT_EQ(blended[x], blend_pixels(long_upper[x], long_lower[x], weight)) << weight << " at " << x;
+        }
     }
     static ScaleAxis columns;
     for (int factor = 2; factor <= 8; ++factor) {
@@ -180,8 +255,10 @@ TEST(PictureScale, WholeLinesBlendAndWidenExactlyAsSinglePixelsDo) {
     }
     // Fractional widths: every dot the nearest pixel or blend_pixels of two neighbours, with
     // blends four at a time and a remainder.
-    for (int width : {16, 17, 23, 30}) {
+    for (const bool avx2 : {false, true}) for (int width : {16, 17, 23, 30}) {
+        if (avx2 && !processor_has_avx2()) continue;
         build_scale_axis(7, width, columns);
+        columns.wide = avx2;
         ASSERT_GT(columns.blend_count, 0) << width;
         std::uint32_t wide[30 + line_slack];
         scale_line(upper, columns, wide);
@@ -191,7 +268,7 @@ TEST(PictureScale, WholeLinesBlendAndWidenExactlyAsSinglePixelsDo) {
             const std::uint32_t expected =
                 dot.weight ? blend_pixels(upper[dot.source], upper[dot.source + 1], std::uint32_t(dot.weight))
                            : upper[dot.source];
-            EXPECT_EQ(wide[x], expected) << width << " at " << x;
+            EXPECT_EQ(wide[x], expected) << width << " at " << x << (avx2 ? " (AVX2)" : " (SSE2)");
         }
     }
 }

@@ -6,7 +6,9 @@
 // brought to the exact size with linear filtering. The result keeps hard, even edges: a
 // boundary between two canvas pixels is at most one blended dot wide. The two steps are
 // folded into spans of the output, so a frame is written once, straight into the window.
-// Blending and widening go four pixels at a time where SSE2 is there (every x86-64).
+// Blending and widening go four pixels at a time where SSE2 is there (every x86-64), and
+// eight at a time where the processor has AVX2 (chosen when the axis is built; the SSE2 path
+// stays for the others, and the tests run both).
 // No SDL here: the window backend and the tests share it.
 #pragma once
 
@@ -16,7 +18,7 @@
 #include "platform/host/picture_fit.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform::window {
@@ -55,7 +57,18 @@ struct ScaleAxis {
     int whole_factor = 0;  // output = input * whole_factor with no blends (0: not so)
     int longest_run = 0;   // dots in the longest span
     std::uint16_t run_start[max_picture_side];  // each input pixel's first unblended dot
+    bool wide = false;  // the AVX2 paths, where the processor has them (build_scale_axis)
 };
+
+// Whether the processor has AVX2, asked once.
+inline bool processor_has_avx2() {
+#if defined(__SSE2__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
 
 // The whole factor the input is pre-scaled by before the linear step: ceil(output / input).
 constexpr int prescale_factor(int input, int output) { return (output + input - 1) / input; }
@@ -105,6 +118,7 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
         }
     }
     axis.whole_factor = (output % input == 0 && axis.blend_count == 0) ? output / input : 0;
+    axis.wide = processor_has_avx2();
     axis.longest_run = 0;
     int at = 0;
     for (int i = 0; i < input; ++i) axis.run_start[i] = 0;
@@ -145,11 +159,45 @@ inline __m128i blend_four(__m128i a, __m128i b, __m128i keep_low, __m128i weight
 }
 #endif
 
+#if defined(__SSE2__)
+// blend_four eight pixels at a time, for AVX2; returns how many pixels it blended, a multiple
+// of 8. The 256-bit unpacks and the pack work within each 128-bit half, so the pixels keep
+// their order.
+[[gnu::target("avx2")]] inline int blend_lines_avx2(const std::uint32_t* upper, const std::uint32_t* lower,
+                                                    int count, std::uint32_t weight, std::uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i keep16 = _mm256_set1_epi16(short(256 - weight));
+    const __m256i weight16 = _mm256_set1_epi16(short(weight));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), keep16),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), weight16)), 8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), keep16),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), weight16)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+
+// Every pixel's run as eight dots of it in one store (see scale_line), for AVX2.
+[[gnu::target("avx2")]] inline void widen_runs_avx2(const std::uint32_t* line, const std::uint16_t* start,
+                                                    int input, std::uint32_t* out) {
+    for (int x = 0; x < input; ++x)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + start[x]), _mm256_set1_epi32(int(line[x])));
+}
+#endif
+
 // Blends two lines of count pixels into out, weight/256 of lower: blend_pixels for each pixel.
+// wide: eight at a time with AVX2 first (the processor must have it).
 inline void blend_lines(const std::uint32_t* upper, const std::uint32_t* lower, int count,
-                        std::uint32_t weight, std::uint32_t* out) {
+                        std::uint32_t weight, std::uint32_t* out, bool wide = false) {
     int x = 0;
 #if defined(__SSE2__)
+    if (wide) x = blend_lines_avx2(upper, lower, count, weight, out);
     const __m128i keep16 = _mm_set1_epi16(short(256 - weight));
     const __m128i weight16 = _mm_set1_epi16(short(weight));
     for (; x + 4 <= count; x += 4) {
@@ -220,11 +268,15 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
         // written below), and the last into the line's slack.
         const std::uint16_t* start = columns.run_start;
         const int input = columns.input;  // read once: the stores below may alias it
-        for (int x = 0; x < input; ++x) {
-            const __m128i repeated = _mm_set1_epi32(int(line[x]));
-            std::uint32_t* to = out + start[x];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), repeated);
+        if (columns.wide) {
+            widen_runs_avx2(line, start, input, out);
+        } else {
+            for (int x = 0; x < input; ++x) {
+                const __m128i repeated = _mm_set1_epi32(int(line[x]));
+                std::uint32_t* to = out + start[x];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), repeated);
+            }
         }
     } else {
         for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
@@ -268,7 +320,9 @@ constexpr int scale_scratch_pixels = 3 * scale_line_stride;
 // the input's width and then widened where the width is a whole multiple (widening is only
 // repetition then, and a third of the blending), and otherwise blended from the two widened
 // rows around it (widening is the dearer step then), straight into the picture. The other
-// rows are widened in scratch, which stays in the cache, and copied out whole.
+// rows are widened straight into the first picture row that shows them (in scratch only
+// where a blended row needs them first, or for the picture's last row, as widening writes a
+// few dots past a row's end) and copied from there to the rows that repeat them.
 inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const ScaleAxis& columns,
                           const ScaleAxis& rows, std::uint32_t* out, int out_pitch,
                           std::uint32_t* scratch) {
@@ -278,37 +332,50 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
     std::uint32_t* narrow = scratch + 2 * scale_line_stride;
     // The widened form of input row `row`; rows are asked for in order, so the older of the
     // two kept is the one to give up.
-    auto widen = [&](int row) -> const std::uint32_t* {
-        if (widened_row[0] == row) return widened[0];
-        if (widened_row[1] == row) return widened[1];
+    // A row widened into the picture is kept by its place there; the scratch lines stay
+    // where they are.
+    const std::uint32_t* kept[2] = {widened[0], widened[1]};
+    auto widen = [&](int row, std::uint32_t* into) -> const std::uint32_t* {
+        if (widened_row[0] == row) return kept[0];
+        if (widened_row[1] == row) return kept[1];
         const int slot = widened_row[0] < widened_row[1] ? 0 : 1;
-        scale_line(frame + std::int64_t(row) * frame_pitch, columns, widened[slot]);
+        std::uint32_t* line = into ? into : widened[slot];
+        scale_line(frame + std::int64_t(row) * frame_pitch, columns, line);
         widened_row[slot] = row;
-        return widened[slot];
+        kept[slot] = line;
+        return line;
     };
     std::uint32_t* target = out;
+    int out_row = 0;
     for (int i = 0; i < rows.span_count; ++i) {
         const ScaleSpan& span = rows.spans[i];
         const std::uint32_t* line;
         int n = 0;
         if (span.weight == 0) {
-            line = widen(span.source);
+            // Straight into its first row unless that is the picture's last.
+            const bool into_picture = out_row + 1 < rows.output;
+            line = widen(span.source, into_picture ? target : nullptr);
+            if (line == target) {
+                n = 1;
+                target += out_pitch;
+            }
         } else {
             // Blended straight into the picture: written once, never needed again. Neither
             // step writes past the row's end.
             if (columns.whole_factor) {
                 const std::uint32_t* upper = frame + std::int64_t(span.source) * frame_pitch;
-                blend_lines(upper, upper + frame_pitch, columns.input, span.weight, narrow);
+                blend_lines(upper, upper + frame_pitch, columns.input, span.weight, narrow, columns.wide);
                 scale_line(narrow, columns, target);
             } else {
-                const std::uint32_t* upper = widen(span.source);
-                blend_lines(upper, widen(span.source + 1), columns.output, span.weight, target);
+                const std::uint32_t* upper = widen(span.source, nullptr);
+                blend_lines(upper, widen(span.source + 1, nullptr), columns.output, span.weight, target, columns.wide);
             }
             line = target;
             n = 1;
             target += out_pitch;
         }
         for (; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
+        out_row += span.count;
     }
 }
 
