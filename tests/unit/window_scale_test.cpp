@@ -168,7 +168,8 @@ TEST(PictureScale, WholeFramesMatchTheDotByDotScaleOnEveryPath) {
     static std::uint32_t scratch[scale_scratch_pixels];
     const struct {
         int width, height, pitch;
-    } sizes[] = {{960, 720, 960}, {1440, 1080, 1440}, {1440, 1080, 1447}, {1000, 750, 1000}, {2880, 2160, 2880}};
+    } sizes[] = {{960, 720, 960},   {1440, 1080, 1440}, {1440, 1080, 1447},
+                 {800, 600, 1000},  {1000, 750, 1000},  {2880, 2160, 2880}};
     for (const bool wide : {false, true}) {
         if (wide && !processor_has_avx2()) continue;
         for (const auto& size : sizes) {
@@ -210,9 +211,14 @@ TEST(PictureScale, WholeFramesMatchTheDotByDotScaleOnEveryPath) {
                                       << size.pitch << ": dot " << x << "," << y;
             }
             EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
-            // Nothing past the picture's last row.
+            // Nothing beside the picture's rows (a letterboxed window's bars) or past its last.
+            int beside = 0;
+            for (int y = 0; y < size.height; ++y)
+                for (int x = size.width; x < size.pitch; ++x)
+                    beside += out[std::size_t(y) * std::size_t(size.pitch) + std::size_t(x)] != 0xDEADBEEFu;
             for (int x = 0; x < line_slack; ++x)
-                EXPECT_EQ(out[std::size_t(size.pitch) * std::size_t(size.height) + std::size_t(x)], 0xDEADBEEFu);
+                beside += out[std::size_t(size.pitch) * std::size_t(size.height) + std::size_t(x)] != 0xDEADBEEFu;
+            EXPECT_EQ(beside, 0) << size.width << "x" << size.height << " pitch " << size.pitch;
         }
     }
 }

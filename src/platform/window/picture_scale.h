@@ -57,6 +57,8 @@ struct ScaleAxis {
     int whole_factor = 0;  // output = input * whole_factor with no blends (0: not so)
     int longest_run = 0;   // dots in the longest span
     std::uint16_t run_start[max_picture_side];  // each input pixel's first unblended dot
+    std::uint16_t run_count[max_picture_side];  // and how many there are
+    int stored_runs = 0;  // the leading pixels whose eight-dot store ends within the line
     bool wide = false;  // the AVX2 paths, where the processor has them (build_scale_axis)
 };
 
@@ -121,13 +123,18 @@ inline void build_scale_axis(int input, int output, ScaleAxis& axis) {
     axis.wide = processor_has_avx2();
     axis.longest_run = 0;
     int at = 0;
-    for (int i = 0; i < input; ++i) axis.run_start[i] = 0;
+    for (int i = 0; i < input; ++i) axis.run_start[i] = axis.run_count[i] = 0;
     for (int i = 0; i < axis.span_count; ++i) {
         const ScaleSpan& span = axis.spans[i];
         if (span.count > axis.longest_run) axis.longest_run = span.count;
-        if (span.weight == 0) axis.run_start[span.source] = std::uint16_t(at);
+        if (span.weight == 0) {
+            axis.run_start[span.source] = std::uint16_t(at);
+            axis.run_count[span.source] = span.count;
+        }
         at += span.count;
     }
+    axis.stored_runs = 0;
+    while (axis.stored_runs < input && axis.run_start[axis.stored_runs] + line_slack <= output) ++axis.stored_runs;
     // Each pixel's run must start after the blended dot before it: the branch-free widening
     // below writes runs in pixel order. Every input pixel has a run when output >= 2 * input.
     if (output < 2 * input) axis.longest_run = max_picture_side;
@@ -248,7 +255,8 @@ inline void replicate_line(const std::uint32_t* line, int input, std::uint32_t* 
 
 // One input line widened to the picture's width: each pixel repeated when the width is a
 // whole multiple (the default window's case), else its runs and then the blended dots. out
-// holds columns.output + line_slack pixels.
+// holds columns.output pixels: nothing past them is written, so a line may be widened
+// straight into a picture inside a wider row (a letterboxed window).
 inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std::uint32_t* out) {
     switch (columns.whole_factor) {
     case 2: return replicate_line<2>(line, columns.input, out);
@@ -265,19 +273,22 @@ inline void scale_line(const std::uint32_t* line, const ScaleAxis& columns, std:
     if (columns.longest_run <= line_slack) {
         // Every pixel's run as eight dots of it in two stores, without a branch: each runs
         // into the dots after it, which the next runs write over in turn (a blended dot is
-        // written below), and the last into the line's slack.
+        // written below). The last few pixels, whose eight dots would pass the line's end,
+        // are written dot by dot, so nothing past the line is written.
         const std::uint16_t* start = columns.run_start;
-        const int input = columns.input;  // read once: the stores below may alias it
+        const int stored = columns.stored_runs, input = columns.input;  // read once: the stores may alias them
         if (columns.wide) {
-            widen_runs_avx2(line, start, input, out);
+            widen_runs_avx2(line, start, stored, out);
         } else {
-            for (int x = 0; x < input; ++x) {
+            for (int x = 0; x < stored; ++x) {
                 const __m128i repeated = _mm_set1_epi32(int(line[x]));
                 std::uint32_t* to = out + start[x];
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to), repeated);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), repeated);
             }
         }
+        for (int x = stored; x < input; ++x)
+            for (int n = 0; n < columns.run_count[x]; ++n) out[start[x] + n] = line[x];
     } else {
         for (int x = 0; x < columns.output; ++x) out[x] = line[columns.nearest[x]];
     }
@@ -320,9 +331,8 @@ constexpr int scale_scratch_pixels = 3 * scale_line_stride;
 // the input's width and then widened where the width is a whole multiple (widening is only
 // repetition then, and a third of the blending), and otherwise blended from the two widened
 // rows around it (widening is the dearer step then), straight into the picture. The other
-// rows are widened straight into the first picture row that shows them (in scratch only
-// where a blended row needs them first, or for the picture's last row, as widening writes a
-// few dots past a row's end) and copied from there to the rows that repeat them.
+// rows are widened straight into the first picture row that shows them (in scratch where a
+// blended row needs them first) and copied from there to the rows that repeat them.
 inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const ScaleAxis& columns,
                           const ScaleAxis& rows, std::uint32_t* out, int out_pitch,
                           std::uint32_t* scratch) {
@@ -346,15 +356,12 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
         return line;
     };
     std::uint32_t* target = out;
-    int out_row = 0;
     for (int i = 0; i < rows.span_count; ++i) {
         const ScaleSpan& span = rows.spans[i];
         const std::uint32_t* line;
         int n = 0;
         if (span.weight == 0) {
-            // Straight into its first row unless that is the picture's last.
-            const bool into_picture = out_row + 1 < rows.output;
-            line = widen(span.source, into_picture ? target : nullptr);
+            line = widen(span.source, target);
             if (line == target) {
                 n = 1;
                 target += out_pitch;
@@ -375,7 +382,6 @@ inline void scale_picture(const std::uint32_t* frame, int frame_pitch, const Sca
             target += out_pitch;
         }
         for (; n < span.count; ++n, target += out_pitch) std::memcpy(target, line, row_bytes);
-        out_row += span.count;
     }
 }
 
