@@ -34,21 +34,32 @@ constexpr std::uint32_t recentre_shift = landscape::recentre_shift_columns;
 // Called by the floor benchmarks. Each returns a value that depends on all its work, for the
 // caller to hand to benchmark::DoNotOptimize.
 
+// Each says in its last line why it is a floor.
+
 // Draws of the generator alone: count LCG steps, each with its 48-bit product.
+// A floor: each step needs the one before (a multiply and an add), a chain nothing shortens.
 std::uint32_t draws(std::uint32_t count);
 // One tile: per square 5 draws, 8 reads and 5 writes.
+// A floor: the tile's own draws and byte accesses, with no recursion, offsets or order to keep.
 std::uint32_t tile();
 // In-place averaging updates: two reads and one write each.
+// A floor: the blur's accesses one byte each, as the system must, none waiting for another.
 std::uint32_t updates(std::uint32_t count);
 // The whole picture build: mode clear, palette load and capture, seeds, 12 tiles, seams,
 // blur, recentring move and fill, lettering writes.
+// A floor: every draw, access, move and fill the build makes, each the plainest way.
 std::uint32_t picture_build(const BuildCounts& counts);
 // One palette rotation: 253 register reads, 254 register writes, register 1 black.
+// A floor: the registers' bytes moved once, as a block, with no port sequence per register.
 std::uint32_t rotate_palette();
 // One fade-in step: the raising pass over registers 2..255, the rotation and the 765-byte
 // move of the target palette.
+// A floor: the same bytes raised and moved as blocks, vectorised, with no per-register order.
 std::uint32_t fade_step();
-// One frame: 64,000 canvas reads and 64,000 pixel writes, with no palette lookup.
+// One frame: the 256 registers widened into a table of pixels, then each of the 64,000 canvas
+// bytes looked up in it and written as a pixel.
+// A floor: a colour can only be had by a look-up per pixel (any widening without one is not
+// the conversion), so these look-ups and stores are the least the conversion can do.
 std::uint32_t frame(std::uint32_t* pixels);
 
 }  // namespace bench_floor

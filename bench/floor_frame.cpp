@@ -1,4 +1,4 @@
-// The floor of one frame's conversion: widen each canvas byte to a pixel, with no lookup.
+// The floor of one frame's conversion: a table of the 256 colours, then one look-up a pixel.
 //
 // Compiled to vectorise wherever it pays: a frame conversion is free to use whatever the
 // machine offers.
@@ -8,11 +8,16 @@ namespace bench_floor {
 namespace {
 
 std::uint8_t canvas[65536];
+std::uint8_t registers[256 * 3];
 
 }  // namespace
 
 std::uint32_t frame(std::uint32_t* pixels) {
-    for (int i = 0; i < 320 * 200; ++i) pixels[i] = canvas[i];
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::uint32_t(registers[3 * i]) << 18 | std::uint32_t(registers[3 * i + 1]) << 10 |
+                   std::uint32_t(registers[3 * i + 2]) << 2;
+    for (int i = 0; i < 320 * 200; ++i) pixels[i] = table[canvas[i]];
     return pixels[320 * 100];
 }
 

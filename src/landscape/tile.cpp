@@ -89,6 +89,17 @@ std::uint32_t split_square(CanvasOffset tl, unsigned side, Constants rule, std::
     return seed;
 }
 
+// The same two steps as calls, for the general path below: the programs never take it, so
+// it is kept small rather than fast.
+[[gnu::noinline]] std::uint8_t edge_value_call(std::uint8_t p, std::uint8_t q, CanvasOffset outside,
+                                               unsigned edge_bias, std::uint32_t& seed) {
+    return edge_value(p, q, outside, edge_bias, seed);
+}
+[[gnu::noinline]] std::uint8_t centre_value_call(std::uint8_t t, std::uint8_t bo, std::uint8_t r, std::uint8_t l,
+                                                 Constants rule, std::uint32_t& seed) {
+    return centre_value(t, bo, r, l, rule, seed);
+}
+
 // Any other four corners that pass the guard (the programs never give such), each quarter
 // split where it passes the guard too.
 std::uint32_t split(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOffset br, Constants rule,
@@ -105,11 +116,11 @@ std::uint32_t split(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOff
     const std::uint8_t d = get_pixel(br);
 
     // Above a square on row 0 the offset wraps into the hidden tail, which reads 0.
-    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
-    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
-    const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
-    const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
-    const std::uint8_t m = centre_value(t, bo, r, l, rule, seed);
+    const std::uint8_t t = edge_value_call(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
+    const std::uint8_t bo = edge_value_call(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
+    const std::uint8_t r = edge_value_call(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
+    const std::uint8_t l = edge_value_call(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
+    const std::uint8_t m = centre_value_call(t, bo, r, l, rule, seed);
 
     put_pixel(top, t);
     put_pixel(bottom, bo);

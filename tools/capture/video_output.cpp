@@ -217,6 +217,9 @@ private:
             av_opt_set(encoder_->priv_data, "row-mt", "1", 0);
             av_opt_set(encoder_->priv_data, "deadline", "good", 0);
             av_opt_set(encoder_->priv_data, "cpu-used", "4", 0);
+            // No look-ahead: lossless VP9 gives the same packets without it, and its 25
+            // pictures held are most of the memory at large sizes (1.8 GB at 3840 x 2400).
+            av_opt_set(encoder_->priv_data, "lag-in-frames", "0", 0);
             break;
         case VideoCodec::share:
             encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
