@@ -2,6 +2,8 @@
 // machine's own frames; their rates, timestamps and pauses; where they cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -154,6 +156,24 @@ TEST(Video, AFullDiskIsOneLineAndLeavesNothing) {
         EXPECT_EQ(result.standard_output, "") << "the folder is empty";
         EXPECT_TRUE(folder.names().empty());
     }
+}
+
+// The video output is a module the tool loads only for a video: a copy of the tool without it
+// still writes everything else, and refuses a video at start-up, before anything is written.
+TEST(Video, WithoutItsModuleTheToolRefusesAVideoAndWritesTheRest) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir(folder.file("bin").c_str(), 0755), 0);
+    const std::string copy = folder.file("bin/advert-capture");
+    std::ofstream(copy, std::ios::binary) << read_file(ADVERT_CAPTURE);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    EXPECT_EQ(run_tool({"--help"}, folder.path(), {copy}).exit_code, 0);
+    const ToolResult still = run_tool({"--still", "1:a.png"}, folder.path(), {copy});
+    EXPECT_EQ(still.exit_code, 0) << still.standard_error;
+    const ToolResult video = run_tool({"--still", "1:b.png", "--video", "b.mkv"}, folder.path(), {copy});
+    EXPECT_EQ(video.exit_code, 1);
+    EXPECT_EQ(video.standard_error.rfind("advert-capture: --video: cannot load the video module: ", 0), 0u)
+        << video.standard_error;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.png", "bin"}));
 }
 
 }  // namespace
