@@ -214,7 +214,14 @@ void floor_fade_in_palette(benchmark::State& state) {
 }
 
 void floor_convert_frame(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(bench_floor::frame(frame_pixels));
+    // The faded-in picture's canvas and registers, as convert_frame converts.
+    enter_graphics();
+    advert::build_picture();
+    palette::fade_in_palette();
+    static_assert(sizeof(platform::DacEntry) == 3);
+    const auto* register_bytes = reinterpret_cast<const std::uint8_t*>(platform::dac_registers);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench_floor::frame(platform::video_memory, register_bytes, frame_pixels));
     state.SetBytesProcessed(state.iterations() * std::int64_t(sizeof frame_pixels));
 }
 

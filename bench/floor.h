@@ -56,10 +56,11 @@ std::uint32_t rotate_palette();
 // move of the target palette.
 // A floor: the same bytes raised and moved as blocks, vectorised, with no per-register order.
 std::uint32_t fade_step();
-// One frame: the 256 registers widened into a table of pixels, then each of the 64,000 canvas
-// bytes looked up in it and written as a pixel.
+// One frame of canvas (64,000 bytes) and register_bytes (256 x 3, red, green, blue): the
+// registers widened into a table of pixels, then each canvas byte looked up in it and written
+// as a pixel. The caller passes the converted picture's own, so nothing can be folded away.
 // A floor: a colour can only be had by a look-up per pixel (any widening without one is not
 // the conversion), so these look-ups and stores are the least the conversion can do.
-std::uint32_t frame(std::uint32_t* pixels);
+std::uint32_t frame(const std::uint8_t* canvas, const std::uint8_t* register_bytes, std::uint32_t* pixels);
 
 }  // namespace bench_floor

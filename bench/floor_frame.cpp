@@ -5,18 +5,12 @@
 #include "floor.h"
 
 namespace bench_floor {
-namespace {
 
-std::uint8_t canvas[65536];
-std::uint8_t registers[256 * 3];
-
-}  // namespace
-
-std::uint32_t frame(std::uint32_t* pixels) {
+std::uint32_t frame(const std::uint8_t* canvas, const std::uint8_t* register_bytes, std::uint32_t* pixels) {
     std::uint32_t table[256];
     for (int i = 0; i < 256; ++i)
-        table[i] = std::uint32_t(registers[3 * i]) << 18 | std::uint32_t(registers[3 * i + 1]) << 10 |
-                   std::uint32_t(registers[3 * i + 2]) << 2;
+        table[i] = std::uint32_t(register_bytes[3 * i]) << 18 | std::uint32_t(register_bytes[3 * i + 1]) << 10 |
+                   std::uint32_t(register_bytes[3 * i + 2]) << 2;
     for (int i = 0; i < 320 * 200; ++i) pixels[i] = table[canvas[i]];
     return pixels[320 * 100];
 }
