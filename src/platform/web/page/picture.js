@@ -109,7 +109,9 @@ function webglDrawer(gl) {
   const palette = texture(gl.RGBA, 256, 1);
   const text = texture(gl.RGBA, 720, 400);
 
-  function draw(place, program, textures, width, height) {
+  // The letterbox cleared where the picture leaves the canvas uncovered, and the viewport set
+  // on the picture: its rectangle in GL's coordinates (from the bottom), [x, y, w, h].
+  function placePicture(place) {
     const [x, y, w, h] = place.rect;
     if (w !== place.width || h !== place.height) {  // the letterbox
       gl.viewport(0, 0, place.width, place.height);
@@ -117,11 +119,11 @@ function webglDrawer(gl) {
       gl.clear(gl.COLOR_BUFFER_BIT);
     }
     gl.viewport(x, place.height - y - h, w, h);
-    gl.useProgram(program);
-    gl.uniform2f(program.at.origin, x, place.height - y - h);
-    gl.uniform2f(program.at.size, w, h);
-    gl.uniform2f(program.at.pixels, width, height);
-    gl.uniform2f(program.at.factor, wholeFactor(w, width), wholeFactor(h, height));
+    return [x, place.height - y - h, w, h];
+  }
+
+  // Binds textures to units 0, 1, ... and draws the picture's rectangle.
+  function drawWith(textures) {
     textures.forEach(function (t, unit) {
       gl.activeTexture(gl.TEXTURE0 + unit);
       gl.bindTexture(gl.TEXTURE_2D, t);
@@ -129,23 +131,23 @@ function webglDrawer(gl) {
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
 
+  function draw(place, program, textures, width, height) {
+    const [x, y, w, h] = placePicture(place);
+    gl.useProgram(program);
+    gl.uniform2f(program.at.origin, x, y);
+    gl.uniform2f(program.at.size, w, h);
+    gl.uniform2f(program.at.pixels, width, height);
+    gl.uniform2f(program.at.factor, wholeFactor(w, width), wholeFactor(h, height));
+    drawWith(textures);
+  }
+
   function drawCrt(place, lines) {
-    const [x, y, w, h] = place.rect;
-    if (w !== place.width || h !== place.height) {  // the letterbox
-      gl.viewport(0, 0, place.width, place.height);
-      gl.clearColor(0, 0, 0, 1);
-      gl.clear(gl.COLOR_BUFFER_BIT);
-    }
-    gl.viewport(x, place.height - y - h, w, h);
+    const [x, y, w, h] = placePicture(place);
     gl.useProgram(crt);
-    gl.uniform2f(crt.at.picture_origin, x, place.height - y - h);
+    gl.uniform2f(crt.at.picture_origin, x, y);
     gl.uniform2f(crt.at.picture_size, w, h);
     gl.uniform1f(crt.at.line_count, lines);
-    [indices, palette].forEach(function (t, unit) {
-      gl.activeTexture(gl.TEXTURE0 + unit);
-      gl.bindTexture(gl.TEXTURE_2D, t);
-    });
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    drawWith([indices, palette]);
   }
 
   return {
