@@ -1,8 +1,8 @@
 // The console the emulated PC shows text mode on: provided by one console backend per
 // executable, pc/text_console.cpp (text-mode memory: headless, web, the screensaver) or
 // terminal/console_terminal.cpp (the terminal the program was started from, under either of
-// the host programs' videos, the window or the terminal video) or win32/console.cpp (the
-// Windows console).
+// the host programs' videos, the window or the terminal video) or the Windows backend's
+// console.
 #pragma once
 
 #include <cstdint>
