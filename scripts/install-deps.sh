@@ -31,6 +31,9 @@ test_packages=(
   xvfb xdotool x11-utils x11-apps      # end-to-end tests in a real X server
   openbox xauth                        # a window manager there; xvfb-run for the pacing report
   xterm xfonts-base procps pv          # the terminal video in xterm (a 5 x 8 font), a slow link
+  sakura kitty alacritty konsole       # and in the other terminals people use (sakura for VTE;
+  mlterm stterm rxvt-unicode           # kitty and Alacritty on llvmpipe), in tmux and GNU screen
+  tmux screen fonts-dejavu-core        # inside xterm, in DejaVu Sans Mono as Monospace
   xscreensaver                         # the screensaver run by the real daemon
   libgl1-mesa-dri libglx-mesa0         # llvmpipe, for the window's GPU drawing path under Xvfb
   debhelper dpkg-dev lintian           # the Debian package and its checks

@@ -2,8 +2,12 @@
 terminals as ts`: a pseudo-terminal (harness.terminal's Pty and Model) whose link can stall and
 recover, or whose answers come late; the program's process state; waits for what it draws."""
 
+import collections
 import fcntl
 import os
+import re
+import signal
+import subprocess
 import termios
 import threading
 import time
@@ -157,3 +161,165 @@ def check_given_back(program, settings, what):
     h.check(shown[1], f"{what}: the cursor is left hidden")
     h.check(not shown[2], f"{what}: palette entries {shown[2][:8]}... are left changed")
     h.check(program.terminal_settings() == settings, f"{what}: the terminal's modes changed")
+
+
+# ---- Real terminals under Xvfb ---------------------------------------------------------------
+
+PALETTE_TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "palette_probe_tool.py")
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
+
+# Run in the terminal: its palette and modes before and after, the program without a display,
+# its exit code; then the terminal stays open for the test to look at.
+REAL_WRAPPER = ('trap : INT; "$3" "$4" "$2/palette-before"; stty -a > "$2/before"; '
+                'env -u DISPLAY -u WAYLAND_DISPLAY "$1"; echo $? > "$2/code"; stty -a > "$2/after"; '
+                '"$3" "$4" "$2/palette-after"; echo done > "$2/ended"; exec sleep 600')
+
+XTERM_256 = ["xterm", "-tn", "xterm-256color", "-fn", t.FONT, "-b", "0", "-bw", "0", "+sb"]
+
+
+def terminal_command(name, columns, rows, command):
+    """The command line that opens terminal name at columns x rows cells running command (a
+    list), in a small font."""
+    size = f"{columns}x{rows}"
+    if name == "kitty":
+        return ["kitty", "-o", "font_size=4", "-o", f"initial_window_width={columns}c", "-o",
+                f"initial_window_height={rows}c", "-o", "remember_window_size=no", "-o", "window_padding_width=0",
+                "-o", "confirm_os_window_close=0", *command]
+    if name == "alacritty":
+        return ["alacritty", "-o", "font.size=4", "-o", f"window.dimensions.columns={columns}", "-o",
+                f"window.dimensions.lines={rows}", "-e", *command]
+    if name == "konsole":
+        return ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", f"TerminalColumns={columns}",
+                "-p", f"TerminalRows={rows}", "-p", "Font=Monospace,4", "-e", *command]
+    if name == "sakura":
+        return ["sakura", "-c", str(columns), "-r", str(rows), "-f", "Monospace 4", "-x",
+                " ".join("'" + part.replace("'", "'\\''") + "'" for part in command)]
+    if name == "mlterm":
+        return ["mlterm", "-geometry", size, "-w", "4", "-e", *command]
+    if name == "st":
+        return ["stterm", "-g", size, "-f", "Monospace:pixelsize=5", "-e", *command]
+    if name == "urxvt":
+        return ["urxvt", "-geometry", size, "-fn", "xft:Monospace:pixelsize=5", "+sb", "-e", *command]
+    if name == "tmux":
+        return [*XTERM_256, "-geometry", size, "-e", "tmux", "-L", f"corvisham-{os.getpid()}", "-f", "/dev/null",
+                "new-session", " ".join("'" + part.replace("'", "'\\''") + "'" for part in command), ";",
+                "set", "status", "off"]
+    if name == "screen":
+        return [*XTERM_256, "-geometry", size, "-e", "screen", "-c", "/dev/null", *command]
+    if name == "xterm":
+        return [*XTERM_256, "-geometry", size, "-e", *command]
+    raise ValueError(name)
+
+
+class RealTerminal(h._Service):
+    """program in terminal name under xvfb, at columns x rows cells; files in work."""
+
+    def __init__(self, xvfb, name, program, columns, rows, work, env=None):
+        self.xvfb, self.work, self.name = xvfb, work, name
+        for file in ("before", "after", "code", "ended", "palette-before", "palette-after"):
+            if os.path.exists(os.path.join(work, file)):
+                os.remove(os.path.join(work, file))
+        command = ["bash", "-c", REAL_WRAPPER, "wrapper", program, work, PYTHON, PALETTE_TOOL]
+        environment = xvfb.env()
+        environment.update(env or {})
+        environment["HOME"] = work
+        environment.setdefault("XDG_RUNTIME_DIR", work)
+        self.process = subprocess.Popen(terminal_command(name, columns, rows, command), env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+
+        def window():
+            h.check(self.process.poll() is None, f"{name} ended at once")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   env=xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+            return int(found[-1]) if found else None
+        self.window = h.wait_until(window, what=f"{name}'s window")
+
+    def screenshot(self):
+        return h.screenshot(self.xvfb, self.window)
+
+    def press(self, *keys):
+        h.press(self.xvfb, self.window, *keys)
+
+    def started(self):
+        return os.path.exists(os.path.join(self.work, "before"))
+
+    def ended(self):
+        """The program's exit code, once the wrapper has recorded what came after it; checks
+        that the terminal's modes and palette are as before."""
+        h.wait_until(lambda: os.path.exists(os.path.join(self.work, "ended")),
+                     what=f"the program in {self.name} to end")
+        def read(file):
+            with open(os.path.join(self.work, file), "rb") as f:
+                return f.read()
+        def modes(file):
+            return re.sub(rb"rows \d+; columns \d+;", b"", read(file))
+        h.check(modes("before") == modes("after"),
+                f"{self.name}: stty -a differs after the program:\n{modes('before')}\n{modes('after')}")
+        h.check(read("palette-before") == read("palette-after"),
+                f"{self.name}: the palette differs after the program: {read('palette-before')[:120]!r} "
+                f"then {read('palette-after')[:120]!r}")
+        return int(read("code"))
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait()
+
+
+def colour_counts(image):
+    """How many pixels of each colour, an (r, g, b) tuple, the image has."""
+    counts = collections.Counter()
+    for row in image.rows:
+        counts.update(zip(*[iter(row)] * 3))
+    return counts
+
+
+CUBE_LEVELS = (0, 95, 135, 175, 215, 255)
+
+
+def nearest_cube(colour):
+    """The 256-colour cube's (16..231) or grey ramp's (232..255) index nearest to colour."""
+    def distance(a, b):
+        return sum((x - y) ** 2 for x, y in zip(a, b))
+    steps = [min(range(6), key=lambda i: (c - CUBE_LEVELS[i]) ** 2) for c in colour]
+    best = 16 + 36 * steps[0] + 6 * steps[1] + steps[2]
+    best_distance = distance(colour, [CUBE_LEVELS[i] for i in steps])
+    for grey in range(24):
+        level = 8 + 10 * grey
+        if distance(colour, (level,) * 3) < best_distance:
+            best, best_distance = 232 + grey, distance(colour, (level,) * 3)
+    return best
+
+
+def cube_colour(index):
+    """The colour of a cube or grey-ramp entry as xterm's default palette has it."""
+    if index >= 232:
+        return (8 + 10 * (index - 232),) * 3
+    index -= 16
+    return (CUBE_LEVELS[index // 36], CUBE_LEVELS[index // 6 % 6], CUBE_LEVELS[index % 6])
+
+
+def in_cube(colour):
+    return cube_colour(nearest_cube(colour))
+
+
+def picture_match(counts, index_counts, palette, map_colour=None):
+    """How well a screenshot's colours (colour_counts) are the canvas's through palette (its
+    indices counted in index_counts): the share of the picture's dots whose colour the
+    screenshot has in proportion (0 to 1), over the picture's colours alone; and the share of
+    the screenshot's pixels in those colours."""
+    expected = collections.Counter()
+    for index, count in index_counts.items():
+        colour = tuple(palette[index])
+        expected[map_colour(colour) if map_colour else colour] += count
+    shown = {colour: counts.get(colour, 0) for colour in expected}
+    total_shown = sum(shown.values())
+    if not total_shown:
+        return 0.0, 0.0
+    total_expected = sum(expected.values())
+    overlap = sum(min(shown[c] / total_shown, expected[c] / total_expected) for c in expected)
+    return overlap, total_shown / sum(counts.values())

@@ -81,9 +81,10 @@ constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033
 // Clearing it for a picture drawn anew.
 constexpr const char* clear_sequence = "\033[0m\033[2J";
 // Leaving it: default colours, (on the palette path) every palette entry the terminal's own,
-// the normal screen back with its cursor, and the cursor shown.
+// the screen cleared (where no alternate screen is kept, GNU screen's by default, the picture
+// would stay), the normal screen back with its cursor, and the cursor shown.
 constexpr const char* leave_colours_sequence = "\033[0m";
-constexpr const char* leave_screen_sequence = "\033[?1049l\033[?25h";
+constexpr const char* leave_screen_sequence = "\033[H\033[2J\033[?1049l\033[?25h";
 // Written before a sequence when the output before it was cut short: a string terminator,
 // which ends a palette sequence or any other sequence left open. Only then, as a terminator
 // with nothing to end is an error to some terminals.
