@@ -49,8 +49,10 @@ def check_terminal(build_dir, refs, name):
                 terminal.press(*keys)
                 got = terminal.ended()
                 h.check(got == code, f"{name}: exit code {got} after {way_out}, not {code}")
-                score = best_match(terminal, refs)[0]
-                h.check(score < GOOD_MATCH, f"{name}: the picture is left after {way_out}")
+                # The terminal has read all by now, but may paint a moment later.
+                h.eventually(lambda: h.check(best_match(terminal, refs)[0] < GOOD_MATCH,
+                                             f"{name}: the picture is left after {way_out}"), timeout=20,
+                             interval=0.5)
 
 
 def references(build_dir):

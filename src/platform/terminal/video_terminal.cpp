@@ -100,6 +100,9 @@ constexpr std::int64_t drain_patience_ns = 250'000'000;
 // After a probe that nothing answered, how long the input must be quiet for a late answer (a
 // slow link's) to be taken as not coming.
 constexpr std::int64_t late_answer_patience_ns = 1'000'000'000;
+// How long SIGTSTP and SIGCONT wait for the output: longer than any holder but the way out
+// keeps it (a mode switch waits up to half a second for answers).
+constexpr std::int64_t switch_patience_ns = 1'500'000'000;
 
 struct TerminalState {
     // Set by open_terminal (saved before modes_changed), read by close on any thread.
@@ -108,7 +111,7 @@ struct TerminalState {
 
     // Held while anything is written for the picture; the program's thread takes it to
     // switch modes, so a frame is never cut by the switch.
-    std::timed_mutex output_lock;
+    std::mutex output_lock;
     std::atomic<bool> graphics{false};  // the alternate screen is on (changed under output_lock)
     bool fresh_screen = true;   // it holds nothing drawn yet (under output_lock)
     std::atomic<bool> gone{false};  // a write failed: the terminal went away
@@ -455,7 +458,13 @@ void wait_for_answers(int timeout_ms) {
 // before the rest of it. The lock is released by the caller.
 bool take_output(std::int64_t patience_ns) {
     state.interrupt = true;
-    const bool locked = state.output_lock.try_lock_for(std::chrono::nanoseconds(patience_ns));
+    // Polled rather than a timed lock, which ThreadSanitizer does not see taken.
+    const std::int64_t give_up = tty::now_ns() + patience_ns;
+    bool locked = state.output_lock.try_lock();
+    while (!locked && tty::now_ns() < give_up) {
+        process::sleep_until_ns(tty::now_ns() + 1'000'000);
+        locked = state.output_lock.try_lock();
+    }
     state.interrupt = state.closing.load();
     return locked;
 }
@@ -506,20 +515,22 @@ void close() {
 
 // Called on the signal thread on SIGTSTP, before the process stops.
 void suspend() {
-    const bool locked = take_output(300'000'000);
+    if (!take_output(switch_patience_ns)) return;
     if (!state.suspended) {
         give_terminal_back();
         state.suspended = true;
     }
-    if (locked) state.output_lock.unlock();
+    state.output_lock.unlock();
 }
 
 // Called on the signal thread on SIGCONT: raw mode again (the shell, or whoever stopped the
 // process with SIGSTOP, may have set its own), and the alternate screen with the whole
 // picture drawn anew.
 void resume() {
-    const bool locked = take_output(300'000'000);
-    if (!state.closing) {
+    // The lock's holders let go within a second (the way out never, but then the process is
+    // ending); the saved modes are known once modes_changed says so.
+    if (!take_output(switch_patience_ns)) return;
+    if (!state.closing && state.modes_changed) {
         const termios raw = raw_modes(state.saved);
         tcsetattr(input_fd, TCSANOW, &raw);
         if (state.graphics) {
@@ -528,7 +539,7 @@ void resume() {
         }
         state.suspended = false;
     }
-    if (locked) state.output_lock.unlock();
+    state.output_lock.unlock();
 }
 
 bool open(const char*) { return true; }
