@@ -64,7 +64,8 @@ def in_pty(command, env, kind, seconds=8.0, skip=8.0):
 
 
 def in_terminal(xvfb, name, command, kind, work):
-    """(bytes a second, frames a second) of command in terminal name, through the relay."""
+    """(bytes a second, frames a second, the path the output shows) of command in terminal
+    name, through the relay."""
     report = os.path.join(work, f"report-{name}-{kind}")
     if os.path.exists(report):
         os.remove(report)
@@ -74,8 +75,8 @@ def in_terminal(xvfb, name, command, kind, work):
     try:
         h.wait_until(lambda: os.path.exists(report), timeout=120, what=f"the measurement in {name}")
         with open(report) as f:
-            rate, frames = (float(x) for x in f.read().split())
-        return rate, frames
+            rate, frames, path = f.read().split()
+        return float(rate), float(frames), path
     finally:
         try:
             os.killpg(process.pid, 9)
@@ -87,7 +88,8 @@ def in_terminal(xvfb, name, command, kind, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--terminals", default="")
+    parser.add_argument("--terminals", default="", help="real terminals to measure advert's paths in")
+    parser.add_argument("--mpv-terminals", default="xterm", help="real terminals to measure mpv in too")
     args = parser.parse_args()
     advert = os.path.join(args.build_dir, "pinned", "advert")
     with tempfile.TemporaryDirectory() as work:
@@ -96,6 +98,7 @@ def main():
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         base["TERM"] = "xterm-256color"
         runs = {
+            "as the probe chooses": ([advert], base, "acks"),
             "palette path": ([advert], dict(base, CORVISHAM_TERMINAL="palette"), "acks"),
             "direct path, 24-bit": ([advert], dict(base, CORVISHAM_TERMINAL="direct", COLORTERM="truecolor"), "acks"),
             "direct path, 256 colours": ([advert], dict(base, CORVISHAM_TERMINAL="direct"), "acks"),
@@ -114,12 +117,16 @@ def main():
             with h.Xvfb(2600, 1400) as xvfb:
                 for name in names:
                     for what, (command, env, kind) in runs.items():
+                        if kind == "mpv" and name not in args.mpv_terminals.split(","):
+                            continue
                         wrapped = ["env", "-u", "DISPLAY", *(f"{k}={v}" for k, v in env.items()
                                                               if k.startswith(("CORVISHAM", "COLORTERM"))), *command]
-                        if "COLORTERM" not in env:
+                        if "COLORTERM" not in env and "CORVISHAM_TERMINAL" in env:
                             wrapped = ["env", "-u", "COLORTERM", *wrapped[1:]]
-                        rate, frames = in_terminal(xvfb, name, wrapped, kind, work)
-                        print(f"  {name}, {what}: {rate / 1e6:.2f} MB/s, {frames:.1f} frames a second", flush=True)
+                        rate, frames, path = in_terminal(xvfb, name, wrapped, kind, work)
+                        shown = f", drawn on the {path} path" if kind == "acks" else ""
+                        print(f"  {name}, {what}: {rate / 1e6:.2f} MB/s, {frames:.1f} frames a second"
+                              f" ({rate / max(frames, 0.01) / 1000:.0f} KB a frame){shown}", flush=True)
 
 
 if __name__ == "__main__":

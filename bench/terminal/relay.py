@@ -2,7 +2,9 @@
 everything through both ways, and counts what goes by: the bytes written to the terminal and
 its frames, either the terminal's answers to the attributes request (advert's frames' ends)
 or mpv --vo=tct's frame starts. After SKIP seconds it measures for SECONDS, writes
-`bytes_per_second frames_per_second` to REPORT and ends the command.
+`bytes_per_second frames_per_second path` to REPORT and ends the command; path is what the
+output shows of advert's: palette (OSC 4 colours after the alternate screen), truecolour
+(SGR 38;2) or cube (SGR 38;5 alone).
 
     relay.py REPORT SKIP SECONDS acks|mpv COMMAND...
 """
@@ -34,6 +36,7 @@ def main():
     start = time.monotonic()
     measuring = None
     tail = b""
+    head = bytearray()  # the output's first megabyte, for the path it shows
     try:
         while time.monotonic() - start < skip + seconds:
             ready, _, _ = select.select([0, inner], [], [], 0.2)
@@ -47,6 +50,8 @@ def main():
                     break
                 os.write(1, chunk)
                 counted["bytes"] += len(chunk)
+                if len(head) < 1 << 20:
+                    head += chunk
                 if kind == "mpv":
                     counted["frames"] += (tail + chunk).count(marker)
                     tail = chunk[1 - len(marker):]
@@ -58,9 +63,12 @@ def main():
         now = time.monotonic()
         if measuring:
             elapsed = now - measuring[0]
+            graphics = head[head.find(b"\x1b[?1049h"):]
+            path = ("palette" if b"\x1b]4;0;rgb:" in graphics else "truecolour" if b"38;2;" in graphics
+                    else "cube")
             with open(report, "w") as f:
                 f.write(f"{(counted['bytes'] - measuring[1]['bytes']) / elapsed:.0f} "
-                        f"{(counted['frames'] - measuring[1]['frames']) / elapsed:.2f}\n")
+                        f"{(counted['frames'] - measuring[1]['frames']) / elapsed:.2f} {path}\n")
     finally:
         os.kill(pid, signal.SIGTERM)
         os.waitpid(pid, 0)
