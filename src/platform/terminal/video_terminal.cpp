@@ -7,10 +7,12 @@
 // What it does: keys as the terminal sends them, escape sequences decoded to BIOS words
 // (key_decoder.h); ^C is Ctrl-Break (SIGINT); any terminal size, laid out again on SIGWINCH
 // (cell_picture.h: whole multiples of 320 x 120 cells, or the largest 4:3 picture that fits);
-// one depth, the terminal's 256-colour palette, each register reprogrammed through OSC 4 as it
-// changes. What it lacks: a terminal that does not answer the palette query is not drawn in
-// (unless CORVISHAM_VIDEO=terminal), nor is TERM=dumb or output that is no terminal; no
-// Ctrl+Pause (terminals send none), no mouse, no sound.
+// two palette paths, proven before the first frame: the terminal's 256-colour palette, each
+// register reprogrammed through OSC 4 as it changes, or where that fails the cells' own
+// colours (24-bit where COLORTERM says so, else the 256-colour cube); CORVISHAM_TERMINAL picks
+// one. What it lacks: a terminal that answers nothing and the Linux console (16 colours) are
+// refused unless CORVISHAM_VIDEO=terminal, and TERM=dumb or output that is no terminal is never
+// drawn in; no Ctrl+Pause (terminals send none), no mouse, no sound.
 //
 // The terminal is a VGA in what matters here: each cell holds palette indices (two pixels in
 // a half block, cell_picture.h), and OSC 4 reprograms one entry of its 256-colour palette,
