@@ -1,10 +1,10 @@
 """advert-saver in a real X server, drawing where a screensaver draws: a window of another
 client (as the daemon's and its preview's are), on every depth the window draws on (with and
-without MIT-SHM), following the window from 640 x 480 to 1280 x 960; the root window, cleared
-again after SIGTERM; the crt look's lines. The picture is exactly advert's show loop at the
-pinned time of day (advert-capture's headless run through one of its palettes) and turns.
-Every way out ends it at once with its code and nothing written; bad options and a window
-that does not exist are one line, exit 2 and 1."""
+without MIT-SHM), following the window from 640 x 480 to 1280 x 960 and its exposures; the
+root window, cleared again after SIGTERM; the crt look's lines. The picture is exactly advert's
+show loop at the pinned time of day (advert-capture's headless run through one of its
+palettes) and turns. Every way out ends it at once with its code and nothing written; bad
+options and a window that does not exist are one line, exit 2 and 1."""
 
 import os
 import signal
@@ -77,6 +77,24 @@ def resize(build_dir, reference):
         holder.tell("resize 1280 960")
         h.wait_until(lambda: h.window_geometry(xvfb, holder.id)[2:] == (1280, 960), what="the resize")
         s.wait_for_picture(grab_window(xvfb, holder.id), indices, palettes, "the picture at 1280 x 960")
+        saver.check_alive()
+
+
+def exposed(build_dir, reference):
+    """A white window laid over the saver's window and taken away again: the bars beside the
+    picture (which a turn does not redraw) are black again once the window is exposed."""
+    indices, palettes = reference
+    with h.Xvfb() as xvfb, s.WindowHolder(build_dir, xvfb, 1000, 600) as holder, \
+            s.Saver(s.pinned_saver(build_dir), ["--window-id", str(holder.id)], xvfb.env()) as saver:
+        picture = (100, 0, 800, 600)  # bars of 100 pixels left and right
+        s.wait_for_picture(grab_window(xvfb, holder.id, picture), indices, palettes, "the picture")
+        def bars():  # as the screen shows them (the window is at its top-left corner)
+            shot = h.screenshot(xvfb)
+            return {shot.at(x, y) for y in range(0, 600, 7) for x in list(range(0, 100, 3)) + list(range(900, 1000, 3))}
+        h.check(bars() == {(0, 0, 0)}, f"the bars are {bars()} before the window is covered")
+        with s.WindowHolder(build_dir, xvfb, 1000, 600, white=True):
+            h.wait_until(lambda: (255, 255, 255) in bars(), what="the white window over the bars")
+        h.wait_until(lambda: bars() == {(0, 0, 0)}, what="the bars black again after the exposure")
         saver.check_alive()
 
 
@@ -193,7 +211,7 @@ def references(build_dir):
 
 
 CASES = [("bad options", refusals), ("every depth", depths), ("shared memory refused", shared_memory_refused),
-         ("a resized window", resize),
+         ("a resized window", resize), ("an exposed window", exposed),
          ("the root window", root), ("every way out", ways_out), ("the crt look", looks)]
 
 

@@ -141,10 +141,12 @@ def descriptors(pid):
 
 class WindowHolder:
     """A mapped window of another client (tests/saver/window_holder.cpp) at width x height,
-    which that client never draws on; resized and destroyed on cue."""
+    which that client never draws on (white: one the server paints white); resized and
+    destroyed on cue."""
 
-    def __init__(self, build_dir, xvfb, width, height):
-        self.process = subprocess.Popen([os.path.join(build_dir, "window-holder"), str(width), str(height)],
+    def __init__(self, build_dir, xvfb, width, height, white=False):
+        command = [os.path.join(build_dir, "window-holder"), str(width), str(height)] + (["white"] if white else [])
+        self.process = subprocess.Popen(command,
                                         env=xvfb.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         line = self.process.stdout.readline()
