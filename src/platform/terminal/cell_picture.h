@@ -31,9 +31,10 @@ constexpr int max_columns = 1024;
 constexpr int max_rows = 512;
 constexpr int max_cells = max_columns * max_rows;
 
-// The full picture's size in cells.
-constexpr int full_picture_columns = 320;
-constexpr int full_picture_rows = 120;
+// The full picture's size in cells: a column for each canvas pixel, and the 4:3 unit
+// picture's 240 dots two to a cell.
+constexpr int full_picture_columns = frame_width;
+constexpr int full_picture_rows = host::unit_picture_height / 2;
 
 // One cell's two palette indices: upper | lower << 8.
 using Cell = std::uint16_t;
