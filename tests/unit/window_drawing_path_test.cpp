@@ -38,4 +38,24 @@ TEST(DrawingPath, SoftwareRasterisersKeepTheCpuPathUnlessTheGpuIsAskedFor) {
     EXPECT_FALSE(use_gpu(DrawingRequest::cpu, true, false));
 }
 
+// With no GPU device the choice left to the window goes to the CPU path before any renderer
+// is tried; a choice made in the environment stands.
+TEST(DrawingPath, NoGpuDeviceSkipsTheRendererUnlessADrawingWasAskedFor) {
+    const struct {
+        DrawingRequest request;
+        bool gpu_device;
+        DrawingRequest expected;
+    } cases[] = {
+        {DrawingRequest::automatic, false, DrawingRequest::no_gpu},
+        {DrawingRequest::automatic, true, DrawingRequest::automatic},
+        {DrawingRequest::gpu, false, DrawingRequest::gpu},
+        {DrawingRequest::cpu, false, DrawingRequest::cpu},
+        {DrawingRequest::cpu, true, DrawingRequest::cpu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(automatic_request(c.request, c.gpu_device), c.expected)
+            << int(c.request) << (c.gpu_device ? " with" : " without") << " a GPU device";
+    EXPECT_FALSE(use_gpu(DrawingRequest::no_gpu, true, false));
+}
+
 }  // namespace

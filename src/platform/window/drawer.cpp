@@ -86,6 +86,9 @@ const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool openg
                           char* description, std::size_t description_size) {
     if (request == DrawingRequest::cpu)
         return cpu_path_drawer(window, "%s (CORVISHAM_DRAWING=cpu)", description, description_size);
+    if (request == DrawingRequest::no_gpu)
+        return cpu_path_drawer(window, "%s (no GPU device: OpenGL would be a software rasteriser)", description,
+                               description_size);
     if (!opengl_window) return cpu_path_drawer(window, "%s (no OpenGL window)", description, description_size);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     char name[96] = "none";

@@ -14,7 +14,9 @@
 
 namespace platform::window {
 
-enum class DrawingRequest { automatic, cpu, gpu };
+// no_gpu: the choice left to the window, on a machine with no GPU device, where OpenGL could
+// only be a software rasteriser (see automatic_request).
+enum class DrawingRequest { automatic, cpu, gpu, no_gpu };
 
 // Called once at start-up with CORVISHAM_DRAWING's value (nullptr when unset). Anything but
 // "gpu" or "cpu" leaves the choice to the window.
@@ -22,6 +24,15 @@ inline DrawingRequest drawing_request(const char* value) {
     if (value && std::strcmp(value, "gpu") == 0) return DrawingRequest::gpu;
     if (value && std::strcmp(value, "cpu") == 0) return DrawingRequest::cpu;
     return DrawingRequest::automatic;
+}
+
+// Called at start-up, before any window, with whether the machine has a GPU device: a DRM node
+// (/dev/dri/card* or renderD*, which Mesa's hardware drivers open) or NVIDIA's (/dev/nvidia*).
+// Without one, OpenGL can only be a software rasteriser, on which the CPU path is kept
+// anyway: the window is made for the CPU path at once, without trying SDL's renderer first
+// (which takes longer than the rest of the start-up). A request made in the environment stands.
+constexpr DrawingRequest automatic_request(DrawingRequest request, bool gpu_device) {
+    return request == DrawingRequest::automatic && !gpu_device ? DrawingRequest::no_gpu : request;
 }
 
 // Called with the OpenGL renderer string (GL_RENDERER) of SDL's renderer, or its SDL name
@@ -36,7 +47,7 @@ inline bool is_software_renderer(const char* name) {
 // Called once a renderer was tried (renderer_made: SDL gave one; software: what
 // is_software_renderer said of it). Whether the GPU path is taken.
 constexpr bool use_gpu(DrawingRequest request, bool renderer_made, bool software) {
-    if (!renderer_made || request == DrawingRequest::cpu) return false;
+    if (!renderer_made || request == DrawingRequest::cpu || request == DrawingRequest::no_gpu) return false;
     return request == DrawingRequest::gpu || !software;
 }
 

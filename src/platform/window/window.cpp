@@ -19,6 +19,7 @@
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/host/keymap.h"
 #include "platform/pc/pc.h"
@@ -348,6 +350,26 @@ bool start_sdl() {
 
 }  // namespace
 
+namespace {
+
+// Whether folder holds an entry whose name starts with one of the prefixes.
+bool has_entry(const char* folder, std::initializer_list<const char*> prefixes) {
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir))
+        for (const char* prefix : prefixes)
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) found = true;
+    closedir(dir);
+    return found;
+}
+
+// Whether the machine has a device a GPU driver draws through (drawing_path.h's
+// automatic_request): a DRM node or NVIDIA's.
+bool has_gpu_device() { return has_entry("/dev/dri", {"card", "renderD"}) || has_entry("/dev", {"nvidia"}); }
+
+}  // namespace
+
 bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     state.program_name = program_name;
     refusal = Refusal{reason, reason_size};
@@ -358,7 +380,7 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = host::default_window_scale(usable.w, usable.h);
-    const DrawingRequest request = drawing_request(std::getenv("CORVISHAM_DRAWING"));
+    const DrawingRequest request = automatic_request(drawing_request(std::getenv("CORVISHAM_DRAWING")), has_gpu_device());
     look::Look look = look::Look::sharp;  // anything but sharp or crt: sharp
     look::look_from_name(std::getenv("CORVISHAM_LOOK"), look);
     set_look(look);
@@ -367,7 +389,7 @@ bool try_open(const char* program_name, char* reason, std::size_t reason_size) {
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     const int width = host::unit_picture_width * scale;
     const int height = host::unit_picture_height * scale;
-    if (request != DrawingRequest::cpu)
+    if (request != DrawingRequest::cpu && request != DrawingRequest::no_gpu)
         state.window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, flags | SDL_WINDOW_OPENGL);
     // No OpenGL here (no driver, no visual): the CPU path in a plain window.
