@@ -14,10 +14,6 @@ from harness import bochs as b
 from harness import dosbox as d
 from harness import qemu as q
 
-PAUSE_S = 0.200
-ESC_TO_EXIT_S = 2.94
-
-
 def references(build_dir):
     with tempfile.TemporaryDirectory() as work:
         code, closing = d.headless_screen(build_dir, work, "advert", d.ESC)
@@ -37,24 +33,7 @@ def advert_esc(build_dir, refs):
         m.wait_for_line("set mode 13", timeout=120)
         m.press("Escape")
         screen = m.wait_for_exit(timeout=240)
-        h.check(screen.code == 0, f"exit code {screen.code} after Esc, not 0")
-        d.compare_screens(screen, refs["closing"], "the screen after Esc")
-        q.check_vectors_restored(screen, "after Esc")
-        esc = m.events("key 011b")
-        h.check(esc, "the loader saw no Esc read")
-        lasted = screen.exit_time.seconds - esc[-1].seconds
-        print(f"  Esc to the exit: {lasted:.3f} s", flush=True)
-        h.check(abs(lasted - ESC_TO_EXIT_S) < 0.25,
-                f"Esc to the exit took {lasted:.3f} s of the guest's time, not about "
-                f"{ESC_TO_EXIT_S} s")
-        delay, text_mode = m.events("watch"), m.events("set mode 03")
-        h.check(delay and text_mode, f"the loader saw no delay ({delay}) or no return to text "
-                                     f"mode ({text_mode})")
-        pause = text_mode[-1].seconds - delay[0].seconds
-        print(f"  the pause before the closing screen: {pause * 1000:.1f} ms", flush=True)
-        h.check(abs(pause - PAUSE_S) <= 0.030,
-                f"the pause before the closing screen lasted {pause * 1000:.1f} ms of the "
-                f"guest's time, not {PAUSE_S * 1000:.0f} +- 30 ms")
+        q.check_advert_esc_ending(m, screen, refs["closing"])
 
 
 def advert_break(build_dir, refs):

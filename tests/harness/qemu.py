@@ -24,6 +24,7 @@ import tempfile
 import time
 
 import harness as h
+from harness import dosbox as d
 
 FLOPPY_BYTES = 1474560
 LOADER_SECTORS = 4
@@ -387,6 +388,35 @@ def check_vectors_restored(screen, what):
         h.check(screen.after[n] == screen.before[n],
                 f"{what}: int {n:02X}h is {screen.after[n]} after the program, "
                 f"{screen.before[n]} before it (offset, segment)")
+
+
+ADVERT_PAUSE_S = 0.200       # advert's delay before its closing screen
+ADVERT_ESC_TO_EXIT_S = 2.94  # advert's fade-out's 191 frames, the pause, one frame more
+
+
+def check_advert_esc_ending(machine, screen, closing):
+    """advert ended by Esc at its show loop, on either emulator's loader report (the delay
+    watched): exit code 0, the closing screen's cells equal to closing, the vectors given back,
+    about 2.94 s of the guest's time from the last Esc read to the exit, and 200 +- 30 ms from
+    the first delay to the return to text mode."""
+    h.check(screen.code == 0, f"exit code {screen.code} after Esc, not 0")
+    d.compare_screens(screen, closing, "the screen after Esc")
+    check_vectors_restored(screen, "after Esc")
+    esc = machine.events("key 011b")
+    h.check(esc, "the loader saw no Esc read")
+    lasted = screen.exit_time.seconds - esc[-1].seconds
+    print(f"  Esc to the exit: {lasted:.3f} s", flush=True)
+    h.check(abs(lasted - ADVERT_ESC_TO_EXIT_S) < 0.25,
+            f"Esc to the exit took {lasted:.3f} s of the guest's time, not about "
+            f"{ADVERT_ESC_TO_EXIT_S} s")
+    delay, text_mode = machine.events("watch"), machine.events("set mode 03")
+    h.check(delay and text_mode, f"the loader saw no delay ({delay}) or no return to text "
+                                 f"mode ({text_mode})")
+    pause = text_mode[-1].seconds - delay[0].seconds
+    print(f"  the pause before the closing screen: {pause * 1000:.1f} ms", flush=True)
+    h.check(abs(pause - ADVERT_PAUSE_S) <= 0.030,
+            f"the pause before the closing screen lasted {pause * 1000:.1f} ms of the "
+            f"guest's time, not {ADVERT_PAUSE_S * 1000:.0f} +- 30 ms")
 
 
 def widened_by_qemu(level):
