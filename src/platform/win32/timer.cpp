@@ -44,6 +44,13 @@ HANDLE thread_timer() {
 
 }  // namespace
 
+void* arm_thread_timer(std::int64_t left_ns) {
+    const HANDLE timer = thread_timer();
+    LARGE_INTEGER due;
+    due.QuadPart = -((left_ns + 99) / 100);  // relative, in units of 100 ns
+    return timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) ? timer : nullptr;
+}
+
 Kind kind() {
     std::call_once(decided, decide);
     return chosen;
@@ -56,14 +63,12 @@ const char* kind_name(Kind which) {
 void prefer_fallback() { fallback_preferred = true; }
 
 void sleep_until(std::int64_t deadline_ns, std::int64_t (*now)(), std::int64_t spin_ns) {
-    const HANDLE timer = thread_timer();
     const std::int64_t wake_ns = deadline_ns - spin_ns;
     for (;;) {
         const std::int64_t left = wake_ns - now();
         if (left <= 0) break;
-        LARGE_INTEGER due;
-        due.QuadPart = -((left + 99) / 100);  // relative, in units of 100 ns
-        if (!timer || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        const HANDLE timer = arm_thread_timer(left);
+        if (!timer) {
             Sleep(DWORD(left / 1'000'000 + 1));
             continue;
         }

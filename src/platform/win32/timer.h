@@ -21,6 +21,11 @@ const char* kind_name(Kind kind);
 // clock reads from now(); spin_ns: how long before the deadline to stop sleeping and spin.
 void sleep_until(std::int64_t deadline_ns, std::int64_t (*now)(), std::int64_t spin_ns = 0);
 
+// Called from any thread before a wait of its own (on the timer and more): sets this thread's
+// timer, the one its sleeps use, to go off left_ns from now. Returns the timer (a HANDLE), or
+// nullptr where there is none; the caller waits by a timeout then.
+void* arm_thread_timer(std::int64_t left_ns);
+
 // For measurement only: makes the sleeps that follow use the fallback timer even where the
 // high-resolution one exists. Call before the first sleep.
 void prefer_fallback();

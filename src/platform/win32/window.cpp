@@ -22,10 +22,7 @@
 #include "platform/pc/retrace_clock.h"
 #include "platform/win32/process.h"
 #include "platform/win32/scan_codes.h"
-
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
+#include "platform/win32/timer.h"
 
 namespace platform::win32::window {
 namespace {
@@ -44,7 +41,6 @@ struct WindowState {
     HWND parent = nullptr;
     const char* program_name = "program";
     HWND window = nullptr;
-    HANDLE tick = nullptr;           // the main thread's timer
     bool shown = false;
     bool fullscreen = false;
     WINDOWPLACEMENT placement{};     // where the window was before fullscreen
@@ -344,10 +340,9 @@ void serve_until(std::int64_t deadline_ns) {
         pump_messages();
         const std::int64_t left = deadline_ns - now_ns();
         if (left <= 0) return;
-        LARGE_INTEGER due;
-        due.QuadPart = -((left + 99) / 100);
-        if (state.tick && SetWaitableTimer(state.tick, &due, 0, nullptr, nullptr, FALSE))
-            MsgWaitForMultipleObjectsEx(1, &state.tick, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const HANDLE tick = timer::arm_thread_timer(left);
+        if (tick)
+            MsgWaitForMultipleObjectsEx(1, &tick, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         else
             MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(left / 1'000'000 + 1), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
@@ -432,8 +427,6 @@ bool open(const char* program_name) {
         return false;
     }
     state.shown = state.role != Role::program;
-    state.tick = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (!state.tick) state.tick = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     if (state.role == Role::screensaver) SetForegroundWindow(state.window);
     return true;
 }
