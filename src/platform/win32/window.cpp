@@ -61,15 +61,20 @@ WindowState& state = *new WindowState;
 
 bool window_visible() { return state.shown && IsWindowVisible(state.window) && !IsIconic(state.window); }
 
-// Draws on_screen into dc: the picture in its 4:3 rectangle, the bars around it black.
+// Draws on_screen into dc: the picture in its 4:3 rectangle, the bars around it black; all
+// black before the first frame.
 void draw(HDC dc) {
     RECT client;
     GetClientRect(state.window, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return;
-    const host::PictureRect picture = host::fit_picture(width, height);
     const HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+    if (!state.have_frame) {
+        FillRect(dc, &client, black);
+        return;
+    }
+    const host::PictureRect picture = host::fit_picture(width, height);
     const RECT bars[4] = {
         {0, 0, width, picture.y},
         {0, picture.y + picture.height, width, height},
@@ -78,11 +83,6 @@ void draw(HDC dc) {
     };
     for (const RECT& bar : bars)
         if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
-    if (!state.have_frame) {
-        const RECT all{picture.x, picture.y, picture.x + picture.width, picture.y + picture.height};
-        FillRect(dc, &all, black);
-        return;
-    }
     Rgb8 wide[256];
     widen_registers(state.on_screen.registers, wide);
     for (int i = 0; i < 256; ++i) state.palette.colours[i] = RGBQUAD{wide[i].blue, wide[i].green, wide[i].red, 0};
