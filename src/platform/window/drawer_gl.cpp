@@ -172,9 +172,10 @@ bool draw(const process::Frame& frame, std::uint64_t, bool) {
 
     std::uint8_t colours[256 * 4];
     for (int i = 0; i < 256; ++i) {
-        colours[4 * i] = expand_6_to_8(frame.registers[i].red);
-        colours[4 * i + 1] = expand_6_to_8(frame.registers[i].green);
-        colours[4 * i + 2] = expand_6_to_8(frame.registers[i].blue);
+        const Rgb8 colour = widened(frame.registers[i]);
+        colours[4 * i] = colour.red;
+        colours[4 * i + 1] = colour.green;
+        colours[4 * i + 2] = colour.blue;
         colours[4 * i + 3] = 255;
     }
     gl.ActiveTexture(GL_TEXTURE1);
