@@ -24,6 +24,19 @@ def chromium_path():
     raise CdpError("no chromium found: install the Debian package 'chromium'")
 
 
+def wait_for_page(evaluate, expression, timeout, what, error):
+    """A browser's wait_for: polls evaluate(expression) until it is truthy and returns its
+    value; raises error (the browser's own exception class) at the timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = evaluate(expression)
+        if last:
+            return last
+        time.sleep(0.05)
+    raise error(f"timed out after {timeout} s waiting for {what or expression} (last: {last!r})")
+
+
 class Browser:
     """One headless Chromium with one page; use as a context manager."""
 
@@ -196,14 +209,7 @@ class Browser:
 
     def wait_for(self, expression, timeout=30, what=None):
         """Polls until expression is truthy in the page; returns its value."""
-        deadline = time.monotonic() + timeout
-        last = None
-        while time.monotonic() < deadline:
-            last = self.evaluate(expression)
-            if last:
-                return last
-            time.sleep(0.05)
-        raise CdpError(f"timed out after {timeout} s waiting for {what or expression} (last: {last!r})")
+        return wait_for_page(self.evaluate, expression, timeout, what, CdpError)
 
     # Esc in fullscreen reaches the page: it holds the key with the Keyboard Lock API.
     escape_leaves_fullscreen = False

@@ -11,12 +11,11 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 
 import websocket
 
 import harness as h
-from harness.cdp import CdpError
+from harness.cdp import CdpError, wait_for_page
 
 # The WebDriver key values of harness.cdp's key codes that xdotool names differently, and the
 # X keysyms of the DOM codes the tests type.
@@ -157,14 +156,7 @@ class Browser:
 
     def wait_for(self, expression, timeout=30, what=None):
         """Polls until expression is truthy in the page; returns its value."""
-        deadline = time.monotonic() + timeout
-        last = None
-        while time.monotonic() < deadline:
-            last = self.evaluate(expression)
-            if last:
-                return last
-            time.sleep(0.05)
-        raise BidiError(f"timed out after {timeout} s waiting for {what or expression} (last: {last!r})")
+        return wait_for_page(self.evaluate, expression, timeout, what, BidiError)
 
     # Firefox keeps Esc in fullscreen to leave it (it has no Keyboard Lock): the page never sees it.
     escape_leaves_fullscreen = True
