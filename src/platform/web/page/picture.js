@@ -190,6 +190,15 @@ function canvas2dDrawer(context, crtPicture) {
   const enlarged = canvasOf(1, 1);
   const enlargedContext = enlarged.getContext('2d');
 
+  // The letterbox painted black where the picture leaves the canvas uncovered.
+  function letterbox(place) {
+    const [, , w, h] = place.rect;
+    if (w !== place.width || h !== place.height) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, place.width, place.height);
+    }
+  }
+
   function draw(place, source) {
     const [x, y, w, h] = place.rect;
     const width = wholeFactor(w, source.width) * source.width, height = wholeFactor(h, source.height) * source.height;
@@ -199,10 +208,7 @@ function canvas2dDrawer(context, crtPicture) {
     }
     enlargedContext.imageSmoothingEnabled = false;
     enlargedContext.drawImage(source, 0, 0, width, height);
-    if (w !== place.width || h !== place.height) {  // the letterbox
-      context.fillStyle = '#000';
-      context.fillRect(0, 0, place.width, place.height);
-    }
+    letterbox(place);
     context.imageSmoothingEnabled = width !== w || height !== h;
     context.imageSmoothingQuality = 'low';  // linear
     context.drawImage(enlarged, x, y, w, h);
@@ -217,10 +223,7 @@ function canvas2dDrawer(context, crtPicture) {
       if (crt) {
         if (!crtImage || crtImage.width !== w || crtImage.height !== h) crtImage = new ImageData(w, h);
         crtImage.data.set(crt);
-        if (w !== place.width || h !== place.height) {  // the letterbox
-          context.fillStyle = '#000';
-          context.fillRect(0, 0, place.width, place.height);
-        }
+        letterbox(place);
         context.putImageData(crtImage, x, y);
         return 'crt';
       }
