@@ -167,8 +167,9 @@ function describe() {
 // What the bar says of the look asked for: the crt look's lines, and why not where it is not drawn.
 function lookNote() {
   if (look.asked === 'sharp') return 'Sharp look.';
-  if (!crtLineCount(place.rect[3])) return 'CRT look: the picture is too small for its lines, so it stays sharp.';
-  return `CRT look: ${crtLineCount(place.rect[3])} lines` + (drawer && drawer.kind === '2d' ? ', drawn on the CPU.' : '.');
+  const lines = crtLineCount(place.rect[3]);
+  if (!lines) return 'CRT look: the picture is too small for its lines, so it stays sharp.';
+  return `CRT look: ${lines} lines` + (drawer && drawer.kind === '2d' ? ', drawn on the CPU.' : '.');
 }
 bar.showLook(look.asked);
 bar.onLook(function () {
