@@ -253,12 +253,17 @@ class Machine(LoaderReport):
     def cont(self):
         self.command("cont")
 
-    def ticks(self):
-        """The BIOS tick count at 0040:006C, as the machine stands."""
-        text = self.command("human-monitor-command", **{"command-line": "xp /1wx 0x46c"})
+    def _memory(self, unit, address):
+        """One unit of the guest's memory at a physical address ("b" a byte, "w" 32 bits), as
+        the machine stands, read by the monitor's xp."""
+        text = self.command("human-monitor-command", **{"command-line": f"xp /1{unit}x {address:#x}"})
         match = re.search(r":\s*(0x[0-9a-fA-F]+)", text)
         h.check(match, f"QEMU's xp said {text!r}")
         return int(match.group(1), 16)
+
+    def ticks(self):
+        """The BIOS tick count at 0040:006C, as the machine stands."""
+        return self._memory("w", 0x46c)
 
     def keys(self, *names, hold_ms=50):
         """Presses QEMU key names (qcodes) together: "esc", "ctrl", "pause", "scroll_lock".
@@ -286,10 +291,7 @@ class Machine(LoaderReport):
 
     def bios_byte(self, address):
         """A byte of the BIOS data area (0x400 on), as the machine stands."""
-        text = self.command("human-monitor-command", **{"command-line": f"xp /1bx {address:#x}"})
-        match = re.search(r":\s*(0x[0-9a-fA-F]+)", text)
-        h.check(match, f"QEMU's xp said {text!r}")
-        return int(match.group(1), 16)
+        return self._memory("b", address)
 
     def screendump(self):
         """The screen as 320 x 200 RGB pixels (QEMU dumps mode 0x13 at 640 x 400, each pixel
