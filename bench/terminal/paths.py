@@ -90,6 +90,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--terminals", default="", help="real terminals to measure advert's paths in")
     parser.add_argument("--mpv-terminals", default="xterm", help="real terminals to measure mpv in too")
+    parser.add_argument("--no-pty", action="store_true", help="measure in the real terminals only")
     args = parser.parse_args()
     advert = os.path.join(args.build_dir, "pinned", "advert")
     with tempfile.TemporaryDirectory() as work:
@@ -107,8 +108,9 @@ def main():
             "mpv --vo=tct --vo-tct-256=yes": (["mpv", "--vo=tct", "--vo-tct-256=yes", "--no-config", "--no-audio",
                                                "--really-quiet", "--loop", video], base, "mpv"),
         }
-        print("In a pseudo-terminal of 320 x 120 cells that answers at once:")
-        for what, (command, env, kind) in runs.items():
+        if not args.no_pty:
+            print("In a pseudo-terminal of 320 x 120 cells that answers at once:")
+        for what, (command, env, kind) in runs.items() if not args.no_pty else ():
             per_frame, rate = in_pty(command, env, kind)
             print(f"  {what}: {per_frame / 1000:.0f} KB a frame, {rate:.1f} frames a second")
         names = [n for n in args.terminals.split(",") if n]

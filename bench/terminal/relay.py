@@ -66,9 +66,10 @@ def main():
             graphics = head[head.find(b"\x1b[?1049h"):]
             path = ("palette" if b"\x1b]4;0;rgb:" in graphics else "truecolour" if b"38;2;" in graphics
                     else "cube")
-            with open(report, "w") as f:
+            with open(report + ".part", "w") as f:
                 f.write(f"{(counted['bytes'] - measuring[1]['bytes']) / elapsed:.0f} "
                         f"{(counted['frames'] - measuring[1]['frames']) / elapsed:.2f} {path}\n")
+            os.rename(report + ".part", report)
     finally:
         os.kill(pid, signal.SIGTERM)
         os.waitpid(pid, 0)

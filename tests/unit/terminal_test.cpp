@@ -360,11 +360,15 @@ TEST(TerminalProbe, TheRoundsAskSetAndResetTheProbeRegisters) {
     t::put_first_round(c.out);
     EXPECT_EQ(c.take(), "\x1b]4;16;?\x1b\\\x1b]4;17;?\x1b\\\x1b]4;18;?\x1b\\\x1b]4;19;?\x1b\\\x1b]4;20;?\x1b\\"
                         "\x1b]4;21;?\x1b\\\x1b]4;22;?\x1b\\\x1b[c");
-    t::put_set_and_reset_rounds(c.out);
-    const std::string rounds = c.take();
-    EXPECT_EQ(rounds.substr(0, 41), "\x1b]4;16;rgb:13/57/9b;17;rgb:24/68/ac;18;rg");
-    EXPECT_NE(rounds.find("\x1b[c\x1b]104;16;17;18;19;20;21;22\x1b\\\x1b]4;16;?"), std::string::npos);
-    EXPECT_EQ(rounds.substr(rounds.size() - 3), "\x1b[c");
+    t::put_set_round(c.out);
+    const std::string set = c.take();
+    EXPECT_EQ(set.substr(0, 41), "\x1b]4;16;rgb:13/57/9b;17;rgb:24/68/ac;18;rg");
+    EXPECT_NE(set.find(";22;rgb:79/bd/01\x1b\\\x1b]4;16;?"), std::string::npos);
+    EXPECT_EQ(set.substr(set.size() - 3), "\x1b[c");
+    t::put_reset_round(c.out);
+    const std::string reset = c.take();
+    EXPECT_EQ(reset.substr(0, 44), "\x1b]104;16;17;18;19;20;21;22\x1b\\\x1b]4;16;?\x1b\\\x1b]4;17");
+    EXPECT_EQ(reset.substr(reset.size() - 3), "\x1b[c");
 }
 
 TEST(TerminalCells, TheDirectPathWritesEachRegistersColour) {

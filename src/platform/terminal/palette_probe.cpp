@@ -135,7 +135,7 @@ void put_first_round(OutputBuffer& out) {
     out.put("\033[c");
 }
 
-void put_set_and_reset_rounds(OutputBuffer& out) {
+void put_set_round(OutputBuffer& out) {
     out.put("\033]4;");
     for (int k = 0; k < probe_count; ++k) {
         if (k) out.put(';');
@@ -143,7 +143,11 @@ void put_set_and_reset_rounds(OutputBuffer& out) {
     }
     out.put("\033\\");
     put_queries(out);
-    out.put("\033[c\033]104");
+    out.put("\033[c");
+}
+
+void put_reset_round(OutputBuffer& out) {
+    out.put("\033]104");
     for (std::uint8_t index : probe_registers) {
         out.put(';');
         out.put_decimal(index);

@@ -13,7 +13,9 @@
 //   2. then resets them with OSC 104 listing them, and asks again: the colours must be the
 //      first ones.
 //
-// Round 0 alone goes first; rounds 1 and 2 follow once its colours came. A terminal that
+// Each round goes once the one before is answered: Alacritty answers a colour query with the
+// colour the entry has when it gets round to answering, after what followed the query. A
+// terminal that
 // passes all three draws with its palette; one that fails (or answers no colour) has the
 // registers' first colours set back one by one, each in an OSC 4 of its own, and gets the
 // direct colours. A terminal answers an OSC 4 query with rgb: and one to four hexadecimal
@@ -56,9 +58,10 @@ struct ProbeAnswers {
 // Called with all the bytes read since the first question (typed keys may be among them).
 ProbeAnswers read_probe_answers(const std::uint8_t* bytes, std::size_t size);
 
-// The questions of round 0, and of rounds 1 and 2 together.
+// The questions of rounds 0, 1 and 2.
 void put_first_round(OutputBuffer& out);
-void put_set_and_reset_rounds(OutputBuffer& out);
+void put_set_round(OutputBuffer& out);
+void put_reset_round(OutputBuffer& out);
 
 // Whether round 0 brought every register's colour.
 bool answers_colours(const ProbeAnswers& answers);

@@ -304,8 +304,12 @@ Finding probe_terminal(bool palette_rounds) {
     ProbeAnswers answers = hear_answers(heard, 1, probe_patience_ns);
     finding.answers = answers.rounds >= 1;
     if (!answers_colours(answers)) return finding;
-    write_questions(put_set_and_reset_rounds);
-    answers = hear_answers(heard, probe_rounds, probe_patience_ns);
+    write_questions(put_set_round);
+    answers = hear_answers(heard, 2, probe_patience_ns);
+    if (answers.rounds >= 2) {
+        write_questions(put_reset_round);
+        answers = hear_answers(heard, probe_rounds, probe_patience_ns);
+    }
     finding.palette_works = palette_proven(answers);
     if (!finding.palette_works) {
         static ProbeAnswers first;
