@@ -100,6 +100,8 @@ def check_path(build_dir, refs, model, path, env=None, term="xterm", asked=True)
         code = program.wait(20)
         h.check(code == 0, f"exit code {code} after Esc")
         ts.check_given_back(program, settings, f"Esc on the {path} path")
+        stray = program.snapshot(lambda m: m.stray_terminators)
+        h.check(stray == 0, f"{stray} string terminators with no string to end (kitty logs each as an error)")
         h.check_terminal_restored(program.text())
 
 

@@ -70,6 +70,7 @@ class Model:
         self.sets, self.max_pairs, self.answers_palette = sets, max_pairs, answers_palette
         self.answer_end = answer_end
         self.bare_reset, self.listed_reset = bare_reset, listed_reset
+        self.stray_terminators = 0  # ST (ESC \\) with no string to end: kitty logs each as an error
         self.at_frame_end = None  # (cells, palette) as the last frame ended, once keep_frames
         self.keep_frames = False
         self.columns, self.rows = columns, rows
@@ -158,6 +159,8 @@ class Model:
             return self._csi(match.group(1).decode(), match.group(2).decode())
         if match.group(3) is not None:
             return self._osc(match.group(3).decode())
+        if match.group(0) == b"\x1b\\":
+            self.stray_terminators += 1
         return b""
 
     def _csi(self, parameters, final):
