@@ -4,7 +4,7 @@ screenshots compared with the headless reference (advert-capture's canvas and sh
 palettes): the colours are those of the canvas through one of the show loop's palettes (on
 the palette path, or the direct one: exact, or the nearest of the 256-colour cube), and the
 palette turns; Esc ends it with 0 and the picture gone, ^C with 255; each time the terminal's
-modes (stty -a) and palette (queried before and after) are as before."""
+modes (stty -a), palette and cursor (queried before and after) are as before."""
 
 import collections
 import os

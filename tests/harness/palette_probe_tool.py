@@ -1,7 +1,8 @@
 """Run inside a terminal by the real terminals' tests, before and after the program: writes to
-the file given the terminal's answers to palette queries of a few entries (or nothing, where
-it answers none), so that the two can be compared: the program must leave the palette as it
-found it. Reads until the attributes' answer that follows, for at most two seconds."""
+the file given the terminal's answers to palette queries of a few entries and to a query of
+the cursor's visibility (DECRQM 25; nothing, where it answers none), so that the two can be
+compared: the program must leave the palette and the cursor as it found them. Reads until the
+attributes' answer that follows, for at most two seconds."""
 
 import os
 import select
@@ -18,7 +19,7 @@ def main(path):
     saved = termios.tcgetattr(fd)
     tty.setraw(fd)
     try:
-        os.write(sys.stdout.fileno(), b"".join(b"\x1b]4;%d;?\x1b\\" % n for n in ENTRIES) + b"\x1b[c")
+        os.write(sys.stdout.fileno(), b"".join(b"\x1b]4;%d;?\x1b\\" % n for n in ENTRIES) + b"\x1b[?25$p\x1b[c")
         heard = b""
         deadline = time.monotonic() + 2.0
         while time.monotonic() < deadline and not (heard.rstrip().endswith(b"c") and b"\x1b[?" in heard):
@@ -27,7 +28,9 @@ def main(path):
                 heard += os.read(fd, 4096)
     finally:
         termios.tcsetattr(fd, termios.TCSAFLUSH, saved)
-    answers = heard[:heard.rfind(b"\x1b[?")] if b"\x1b[?" in heard else heard
+    # All before the attributes' answer (the last CSI ? ... c).
+    end = heard.rfind(b"\x1b[?")
+    answers = heard[:end] if end >= 0 and heard.endswith(b"c") else heard
     with open(path + ".part", "wb") as f:
         f.write(answers)
     os.rename(path + ".part", path)

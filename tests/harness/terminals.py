@@ -257,7 +257,7 @@ class RealTerminal(h._Service):
         h.check(modes("before") == modes("after"),
                 f"{self.name}: stty -a differs after the program:\n{modes('before')}\n{modes('after')}")
         h.check(read("palette-before") == read("palette-after"),
-                f"{self.name}: the palette differs after the program: {read('palette-before')[:120]!r} "
+                f"{self.name}: the palette or cursor differs after the program: {read('palette-before')[:120]!r} "
                 f"then {read('palette-after')[:120]!r}")
         return int(read("code"))
 
