@@ -17,21 +17,6 @@ from harness import terminal as t
 from harness import terminals as ts
 
 COLUMNS, ROWS = 160, 60
-LEVELS = (0, 95, 135, 175, 215, 255)
-
-
-def nearest_cube(colour):
-    """The nearest of the 256-colour cube (16..231) and grey ramp (232..255)."""
-    def distance(a, b):
-        return sum((x - y) ** 2 for x, y in zip(a, b))
-    steps = [min(range(6), key=lambda i: (c - LEVELS[i]) ** 2) for c in colour]
-    best = 16 + 36 * steps[0] + 6 * steps[1] + steps[2]
-    best_distance = distance(colour, [LEVELS[i] for i in steps])
-    for grey in range(24):
-        level = 8 + 10 * grey
-        if distance(colour, (level,) * 3) < best_distance:
-            best, best_distance = 232 + grey, distance(colour, (level,) * 3)
-    return best
 
 
 def drawn_in(program, expected, palettes, path):
@@ -47,7 +32,7 @@ def drawn_in(program, expected, palettes, path):
         h.check(shown in palettes, "the terminal's palette is none of the show loop's")
         return shown
     for palette in palettes:
-        colour = (lambda i: palette[i]) if path == "truecolour" else (lambda i: nearest_cube(palette[i]))
+        colour = (lambda i: palette[i]) if path == "truecolour" else (lambda i: ts.nearest_cube(palette[i]))
         if all(cells[y][x] == (colour(expected[y][x][0]), colour(expected[y][x][1]))
                for y in range(ROWS) for x in range(COLUMNS)):
             return palette
