@@ -50,29 +50,13 @@ def dos_dir(build_dir):
 
 def show_loop_turn(machine, refs):
     """(tick count, turn of the rotation) once a screendump shows the show loop's picture."""
-    last = {}
-
-    def look():
-        ticks, pixels = machine.stopped_look()
-        if pixels is None:
-            last["what"] = f"no picture of mode 0x13 ({machine.last_dump})"
-            return None
-        try:
-            shown = q.registers_shown(pixels, refs["still"], "the show loop in QEMU")
-        except h.TestFailure as failure:
-            last["what"] = str(failure)
-            return None
+    def judge(ticks, shown):
         turn = refs["turns"].get(tuple(shown[i] for i in refs["used"]))
         if turn is None:
-            last["what"] = "the picture through a palette of no show-loop frame"
-            return None
-        return ticks, turn
+            return None, "the picture through a palette of no show-loop frame"
+        return (ticks, turn), None
 
-    try:
-        return h.wait_until(look, timeout=120, interval=0.1, what="the show loop in QEMU")
-    except h.TestFailure:
-        raise h.TestFailure(f"no screendump showed the show loop; the last: {last.get('what')}; "
-                            f"{machine.said()}")
+    return q.wait_for_dump(machine, refs["still"], "the show loop", judge)
 
 
 def check_pace(machine, refs, low, high):

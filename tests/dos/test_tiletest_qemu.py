@@ -23,27 +23,11 @@ def references(build_dir):
 
 
 def wait_for_tile(machine, refs):
-    last = {}
-
-    def look():
-        _, pixels = machine.stopped_look()
-        if pixels is None:
-            last["what"] = f"no picture of mode 0x13 ({machine.last_dump})"
-            return False
-        try:
-            shown = q.registers_shown(pixels, refs["tile"], "the tile in QEMU")
-        except h.TestFailure as failure:
-            last["what"] = str(failure)
-            return False
+    def judge(_ticks, shown):
         wrong = [i for i in shown if shown[i] != refs["registers"][i]]
-        last["what"] = f"registers {wrong[:5]} differ from the headless ones"
-        return not wrong
+        return (None, f"registers {wrong[:5]} differ from the headless ones") if wrong else (True, None)
 
-    try:
-        h.wait_until(look, timeout=120, interval=0.1, what="the tile in QEMU")
-    except h.TestFailure:
-        raise h.TestFailure(f"no screendump showed the tile; the last: {last.get('what')}; "
-                            f"{machine.said()}")
+    q.wait_for_dump(machine, refs["tile"], "the tile", judge)
 
 
 def key_run(vga, precise=True):

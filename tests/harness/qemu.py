@@ -435,6 +435,32 @@ def six_bit(colour, what):
     return levels
 
 
+def wait_for_dump(machine, still, what, judge, timeout=120):
+    """Waits for a screendump of mode 0x13 showing the still's picture (what, e.g. "the tile")
+    whose registers judge(ticks, registers) accepts: judge gives (value, None), or (None, why
+    not). Returns the value; on time-out, fails with the last reason."""
+    last = {}
+
+    def look():
+        ticks, pixels = machine.stopped_look()
+        if pixels is None:
+            last["what"] = f"no picture of mode 0x13 ({machine.last_dump})"
+            return None
+        try:
+            shown = registers_shown(pixels, still, f"{what} in QEMU")
+        except h.TestFailure as failure:
+            last["what"] = str(failure)
+            return None
+        value, last["what"] = judge(ticks, shown)
+        return value
+
+    try:
+        return h.wait_until(look, timeout=timeout, interval=0.1, what=f"{what} in QEMU")
+    except h.TestFailure:
+        raise h.TestFailure(f"no screendump showed {what}; the last: {last.get('what')}; "
+                            f"{machine.said()}")
+
+
 def registers_shown(pixels, still, what):
     """The 6-bit register of each colour index of the still, as the screendump shows them;
     fails where the dump differs from the still (one index shown in two colours)."""
