@@ -2,7 +2,8 @@
 // floor under both: the picture's bytes written once, at memory speed (a memset of the
 // window's pixels; any drawing writes every one of them at least once).
 //
-// The frame is advert's show loop picture, converted to xRGB8888 as the window converts it.
+// The frame is advert's show loop picture: the crt look draws it from the canvas and the
+// registers, the sharp scale from the frame converted to xRGB8888 (as the window draws them).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -47,7 +48,7 @@ void crt_look(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        look.draw(frame_pixels, window_pixels.data(), width);
+        look.draw(platform::video_memory, platform::dac_registers, window_pixels.data(), width);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height * 4);

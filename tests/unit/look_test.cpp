@@ -19,26 +19,43 @@ using namespace platform::look;
 using platform::frame_height;
 using platform::frame_width;
 
-using Frame = std::vector<std::uint32_t>;
+using platform::DacEntry;
 
-constexpr std::uint32_t rgb(int r, int g, int b) { return std::uint32_t(r << 16 | g << 8 | b); }
+// A frame as the look is handed it: the canvas bytes and the 256 registers (6-bit levels).
+struct Frame {
+    std::vector<std::uint8_t> canvas = std::vector<std::uint8_t>(frame_width * frame_height, 0);
+    std::array<DacEntry, 256> registers{};
+};
+
+// The whole canvas one colour.
+Frame flat(DacEntry colour) {
+    Frame frame;
+    frame.registers[0] = colour;
+    return frame;
+}
 
 std::array<double, 3> linear(std::uint32_t pixel) {
     return {srgb_to_linear(std::uint8_t(pixel >> 16)), srgb_to_linear(std::uint8_t(pixel >> 8)),
             srgb_to_linear(std::uint8_t(pixel))};
 }
 
+// A register's colour as the VGA shows it, in linear light.
+std::array<double, 3> linear(DacEntry colour) {
+    const platform::Rgb8 shown = platform::widened(colour);
+    return {srgb_to_linear(shown.red), srgb_to_linear(shown.green), srgb_to_linear(shown.blue)};
+}
+
 struct Picture {
     int width, height;
-    Frame pixels;
+    std::vector<std::uint32_t> pixels;
     std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 Picture crt(const Frame& frame, int width, int height, const CrtParameters& parameters = crt_parameters) {
     CrtPicture look;
     EXPECT_TRUE(look.lay_out(width, height, parameters)) << width << " x " << height;
-    Picture picture{width, height, Frame(std::size_t(width) * std::size_t(height), 0xDEADBEEF)};
-    look.draw(frame.data(), picture.pixels.data(), width);
+    Picture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), 0xDEADBEEF)};
+    look.draw(frame.canvas.data(), frame.registers.data(), picture.pixels.data(), width);
     return picture;
 }
 
@@ -97,23 +114,22 @@ TEST(CrtLook, FourHundredLinesWhereTheyAreThickEnoughThenTwoHundredThenSharp) {
 }
 
 TEST(CrtLook, ALargeFlatAreaKeepsItsLightWithinATenth) {
-    const std::uint32_t colours[] = {
-        rgb(255, 255, 255), rgb(170, 170, 170), rgb(85, 85, 85), rgb(20, 20, 20),
-        rgb(255, 0, 0),     rgb(0, 255, 0),     rgb(0, 0, 255),  rgb(255, 170, 60),
+    const DacEntry colours[] = {
+        {63, 63, 63}, {42, 42, 42}, {21, 21, 21}, {5, 5, 5}, {63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 42, 15},
     };
     const struct {
         int width, height;
     } sizes[] = {{1600, 1200}, {1440, 1080}, {960, 720}, {1013, 760}};
     for (const auto size : sizes)
-        for (const std::uint32_t colour : colours) {
-            const Picture picture = crt(Frame(frame_width * frame_height, colour), size.width, size.height);
+        for (const DacEntry colour : colours) {
+            const Picture picture = crt(flat(colour), size.width, size.height);
             // Away from the edges, where the lines beyond the picture are missing.
             const auto light = mean_light(picture, size.width / 8, size.height / 8, size.width * 7 / 8,
                                           size.height * 7 / 8);
             const auto sharp = linear(colour);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(light[c], sharp[c], 0.1 * sharp[c] + 1e-4)
-                    << std::hex << colour << std::dec << " colour " << c << " at " << size.width << " x "
+                    << int(colour.red) << "," << int(colour.green) << "," << int(colour.blue) << " colour " << c << " at " << size.width << " x "
                     << size.height;
         }
 }
@@ -123,7 +139,7 @@ TEST(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
         int width, height, lines;
     } sizes[] = {{1600, 1200, 400}, {1440, 1080, 200}, {960, 720, 200}, {1013, 760, 200}};
     for (const auto size : sizes) {
-        const Picture picture = crt(Frame(frame_width * frame_height, rgb(120, 120, 120)), size.width, size.height);
+        const Picture picture = crt(flat({30, 30, 30}), size.width, size.height);
         ASSERT_EQ(crt_line_count(size.height), size.lines);
         // Each row's distance from its line's centre, in line pitches, and its light: the
         // nearer the centre, the brighter (to within a byte's rounding).
@@ -146,7 +162,7 @@ TEST(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
         EXPECT_EQ(maxima, size.lines) << size.width << " x " << size.height;
     }
     // Three device rows a line: the middle one is the line's centre, the other two alike.
-    const Picture picture = crt(Frame(frame_width * frame_height, rgb(120, 120, 120)), 1600, 1200);
+    const Picture picture = crt(flat({30, 30, 30}), 1600, 1200);
     for (int y = 30; y < 60; y += 3) {
         EXPECT_GT(row_light(picture, y + 1), row_light(picture, y) * 1.2) << y;
         EXPECT_NEAR(row_light(picture, y), row_light(picture, y + 2), 1e-9) << y;
@@ -155,8 +171,8 @@ TEST(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
 
 TEST(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
     // The gap's depth: the light of the rows farthest from a line's centre over the centre's.
-    const auto gap = [](std::uint32_t colour, int width, int height) {
-        const Picture picture = crt(Frame(frame_width * frame_height, colour), width, height);
+    const auto gap = [](DacEntry colour, int width, int height) {
+        const Picture picture = crt(flat(colour), width, height);
         double nearest = 1, farthest = 0, centre = 0, edge = 0;
         const int lines = crt_line_count(height);
         for (int y = height / 4; y < height * 3 / 4; ++y) {
@@ -168,8 +184,8 @@ TEST(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
         return edge / centre;
     };
     for (const auto& size : {std::pair{1600, 1200}, std::pair{1440, 1080}}) {
-        const double dark = gap(rgb(60, 60, 60), size.first, size.second);
-        const double bright = gap(rgb(255, 255, 255), size.first, size.second);
+        const double dark = gap({15, 15, 15}, size.first, size.second);
+        const double bright = gap({63, 63, 63}, size.first, size.second);
         EXPECT_LT(dark, 0.5) << size.first;
         EXPECT_GT(bright, dark + 0.2) << size.first;
         EXPECT_LT(bright, 0.95) << size.first;  // still a line, even at full white
@@ -179,14 +195,16 @@ TEST(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
 TEST(CrtLook, EveryPixelIsAMixOfTheFramesColoursWithTheGrilleLeftOut) {
     // Two colours in blocks: with no grille, each dot is light of those two colours only,
     // a + b of them in linear light with a, b >= 0, whatever the beam and blend made of them.
-    const std::uint32_t colour_a = rgb(200, 60, 20), colour_b = rgb(30, 90, 160);
-    Frame frame(frame_width * frame_height);
+    const DacEntry colour_a{50, 15, 5}, colour_b{8, 22, 40};
+    Frame frame;
+    frame.registers[1] = colour_a;
+    frame.registers[2] = colour_b;
     std::mt19937 random(7);
     for (int y = 0; y < frame_height; y += 2)
         for (int x = 0; x < frame_width; x += 3) {
-            const std::uint32_t colour = random() % 2 ? colour_a : colour_b;
+            const std::uint8_t colour = random() % 2 ? 1 : 2;
             for (int i = 0; i < 6; ++i)
-                if (x + i % 3 < frame_width) frame[std::size_t((y + i / 3) * frame_width + x + i % 3)] = colour;
+                if (x + i % 3 < frame_width) frame.canvas[std::size_t((y + i / 3) * frame_width + x + i % 3)] = colour;
         }
     const Picture picture = crt(frame, 1440, 1080, without_grille());
     const auto a = linear(colour_a), b = linear(colour_b);
@@ -207,16 +225,18 @@ TEST(CrtLook, EveryPixelIsAMixOfTheFramesColoursWithTheGrilleLeftOut) {
 }
 
 TEST(CrtLook, MirroringTheFrameMirrorsThePicture) {
-    Frame frame(frame_width * frame_height);
+    Frame frame;
     std::mt19937 random(11);
-    for (auto& pixel : frame) pixel = random() & 0xFFFFFF;
+    for (auto& pixel : frame.canvas) pixel = std::uint8_t(random());
+    for (auto& colour : frame.registers)
+        colour = {std::uint8_t(random() & 63), std::uint8_t(random() & 63), std::uint8_t(random() & 63)};
     const auto mirrored = [&](bool across) {
-        Frame out(frame.size());
+        Frame out = frame;
         for (int y = 0; y < frame_height; ++y)
             for (int x = 0; x < frame_width; ++x)
-                out[std::size_t(y * frame_width + x)] =
-                    across ? frame[std::size_t(y * frame_width + frame_width - 1 - x)]
-                           : frame[std::size_t((frame_height - 1 - y) * frame_width + x)];
+                out.canvas[std::size_t(y * frame_width + x)] =
+                    across ? frame.canvas[std::size_t(y * frame_width + frame_width - 1 - x)]
+                           : frame.canvas[std::size_t((frame_height - 1 - y) * frame_width + x)];
         return out;
     };
     const auto close = [](std::uint32_t p, std::uint32_t q) {
@@ -240,7 +260,7 @@ TEST(CrtLook, MirroringTheFrameMirrorsThePicture) {
 }
 
 TEST(CrtLook, TheGrilleIsInDevicePixelsAndItsGainGivesBackWhatItTakes) {
-    const Picture picture = crt(Frame(frame_width * frame_height, rgb(128, 128, 128)), 1600, 1200);
+    const Picture picture = crt(flat({32, 32, 32}), 1600, 1200);
     const int y = 601;  // a line's centre
     for (int x = 30; x < 60; ++x) {
         const auto light = linear(picture.at(x, y));

@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
             registers[i] = {std::uint8_t(levels[3 * i] & 63), std::uint8_t(levels[3 * i + 1] & 63),
                             std::uint8_t(levels[3 * i + 2] & 63)};
     }
-    std::vector<std::uint32_t> frame(canvas.size()), pixels(std::size_t(width) * std::size_t(height));
-    platform::host::convert_frame_xrgb8888(canvas.data(), registers, frame.data());
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
     if (crt) {
-        look.draw(frame.data(), pixels.data(), width);
+        look.draw(canvas.data(), registers, pixels.data(), width);
     } else {
+        std::vector<std::uint32_t> frame(canvas.size());
+        platform::host::convert_frame_xrgb8888(canvas.data(), registers, frame.data());
         static platform::window::ScaleAxis columns, rows;
         static std::uint32_t scratch[platform::window::scale_scratch_pixels];
         platform::window::build_scale_axis(platform::frame_width, width, columns);

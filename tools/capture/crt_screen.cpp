@@ -1,9 +1,8 @@
-// The screen converted as the window converts it, then drawn by the crt look.
+// The screen drawn by the crt look, from its canvas and registers as the window draws it.
 #include "crt_screen.h"
 
 #include "platform/frame_format.h"
 #include "platform/headless/headless.h"
-#include "platform/host/frame.h"
 #include "platform/pc/video_arrays.h"
 
 namespace capture {
@@ -11,7 +10,6 @@ namespace capture {
 std::unique_ptr<CrtScreen> CrtScreen::make(int width, int height) {
     auto screen = std::make_unique<CrtScreen>();
     if (!screen->look_.lay_out(width, height)) return nullptr;
-    screen->frame_.resize(std::size_t(platform::frame_width) * platform::frame_height);
     screen->pixels_.resize(std::size_t(width) * std::size_t(height));
     return screen;
 }
@@ -21,8 +19,7 @@ void CrtScreen::screen_as_rgb(std::uint8_t* rgb) {
 }
 
 void CrtScreen::screen_as_rgb(const std::uint8_t* canvas, const platform::DacEntry* registers, std::uint8_t* rgb) {
-    platform::host::convert_frame_xrgb8888(canvas, registers, frame_.data());
-    look_.draw(frame_.data(), pixels_.data(), look_.width());
+    look_.draw(canvas, registers, pixels_.data(), look_.width());
     for (const std::uint32_t pixel : pixels_) {
         *rgb++ = std::uint8_t(pixel >> 16);
         *rgb++ = std::uint8_t(pixel >> 8);

@@ -25,7 +25,7 @@ public:
 
 private:
     platform::look::CrtPicture look_;
-    std::vector<std::uint32_t> frame_, pixels_;
+    std::vector<std::uint32_t> pixels_;
 };
 
 }  // namespace capture

@@ -147,20 +147,17 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
         run_end_[std::size_t(left)] = x + 1;
     }
     for (int i = 1; i < frame_width; ++i) run_end_[std::size_t(i)] = std::max(run_end_[std::size_t(i)], run_end_[std::size_t(i) - 1]);
-    frame_light_.resize(std::size_t(frame_width) * frame_height);
-    frame_level_.resize(std::size_t(frame_width) * frame_height);
     return true;
 }
 
-void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pitch) {
+void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std::uint32_t* pixels, int pitch) {
     const std::uint32_t* encode = srgb_tables().encode;
     const float* decode = srgb_tables().decode;
-    // The frame in linear light, and each pixel's strongest byte for its beam's width.
-    for (int i = 0; i < frame_width * frame_height; ++i) {
-        const std::uint32_t a = frame[i];
-        const int r = (a >> 16) & 255, g = (a >> 8) & 255, b = a & 255;
-        frame_light_[std::size_t(i)] = Lanes{decode[r], decode[g], decode[b], 0.0f};
-        frame_level_[std::size_t(i)] = std::uint8_t(std::max(r, std::max(g, b)));
+    // The registers in linear light, and each one's strongest byte for its beam's width.
+    for (int i = 0; i < 256; ++i) {
+        const Rgb8 colour = widened(registers[i]);
+        register_light_[i] = Lanes{decode[colour.red], decode[colour.green], decode[colour.blue], 0.0f};
+        register_level_[i] = std::max(colour.red, std::max(colour.green, colour.blue));
     }
     const Lanes zero{0, 0, 0, 0}, top{float(encode_steps), float(encode_steps), float(encode_steps), 0};
     // The light along the device row at each canvas column; one more column repeats the
@@ -172,10 +169,8 @@ void CrtPicture::draw(const std::uint32_t* frame, std::uint32_t* pixels, int pit
         for (int beam = 0; beam < 3; ++beam) {
             if (row.canvas_rows[beam] < 0) continue;
             const float* shares = &beams_[std::size_t(row.table + 256 * beam)];
-            const std::size_t first = std::size_t(row.canvas_rows[beam]) * frame_width;
-            const Lanes* line_light = &frame_light_[first];
-            const std::uint8_t* line_level = &frame_level_[first];
-            for (int i = 0; i < frame_width; ++i) light[i] += line_light[i] * shares[line_level[i]];
+            const std::uint8_t* line = canvas + std::size_t(row.canvas_rows[beam]) * frame_width;
+            for (int i = 0; i < frame_width; ++i) light[i] += register_light_[line[i]] * shares[register_level_[line[i]]];
         }
         light[frame_width] = light[frame_width - 1];
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace platform::look {
 
 enum class Look { sharp, crt };
@@ -79,10 +81,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Called for each frame: the 320 x 200 frame (0x00RRGGBB, as host::convert_frame_xrgb8888
-    // writes it) drawn in the crt look into width x height pixels, pitch pixels a row.
-    // Only after lay_out returned true.
-    void draw(const std::uint32_t* frame, std::uint32_t* pixels, int pitch);
+    // Called for each frame: the 320 x 200 canvas bytes shown through the 256 registers as
+    // they stand, drawn in the crt look into width x height pixels (0x00RRGGBB), pitch pixels
+    // a row. Only after lay_out returned true.
+    void draw(const std::uint8_t* canvas, const DacEntry* registers, std::uint32_t* pixels, int pitch);
 
     // Red, green, blue and a spare, computed together (SSE on x86-64, SIMD128 or scalar
     // elsewhere, as the compiler has it).
@@ -111,8 +113,8 @@ private:
     // the columns are in runs of one canvas pixel each, left to right.
     std::vector<int> run_end_;
     std::vector<float> beams_;  // per distinct row position, the beam's profile there
-    std::vector<Lanes> frame_light_;         // the frame being drawn, in linear light
-    std::vector<std::uint8_t> frame_level_;  // its pixels' strongest bytes
+    Lanes register_light_[256];          // the registers being drawn, in linear light
+    std::uint8_t register_level_[256];   // their strongest widened bytes
 };
 
 // The crt look as one GLSL ES 1.00 fragment shader (for WebGL and OpenGL ES 2), with the

@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/frame.h"
 #include "platform/host/keymap.h"
 #include "platform/look/look.h"
 #include "platform/pc/machine_rules.h"
@@ -184,13 +183,12 @@ EMSCRIPTEN_KEEPALIVE const int* web_picture_rect(int width, int height) {
 // room for the look's lines. The pixels stay until the next call.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_crt_picture(int width, int height) {
     static platform::look::CrtPicture look;
-    static std::vector<std::uint32_t> frame(platform::frame_bytes), pixels;
+    static std::vector<std::uint32_t> pixels;
     if (width != look.width() || height != look.height() || look.lines() == 0) {
         if (!look.lay_out(width, height)) return nullptr;
         pixels.resize(std::size_t(width) * std::size_t(height));
     }
-    platform::host::convert_frame_xrgb8888(platform::video_memory, platform::dac_registers, frame.data());
-    look.draw(frame.data(), pixels.data(), width);
+    look.draw(platform::video_memory, platform::dac_registers, pixels.data(), width);
     // 0x00RRGGBB to the bytes R, G, B, 255 that ImageData holds (WebAssembly is little-endian).
     for (std::uint32_t& pixel : pixels)
         pixel = 0xFF000000u | (pixel & 0x0000FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;

@@ -36,11 +36,11 @@ void fill_cpu_picture(CpuPicture& cpu, const process::Frame& frame, const host::
         pacing_hooks::hooks.fill_picture(frame, pixels, pitch, picture.width, picture.height);
         return;
     }
-    host::convert_frame_xrgb8888(frame.canvas, frame.registers, cpu.frame_pixels);
     if (cpu.crt_drawn) {
-        cpu.crt.draw(cpu.frame_pixels, pixels, pitch);
+        cpu.crt.draw(frame.canvas, frame.registers, pixels, pitch);
         return;
     }
+    host::convert_frame_xrgb8888(frame.canvas, frame.registers, cpu.frame_pixels);
     scale_picture(cpu.frame_pixels, frame_width, cpu.columns, cpu.rows, pixels, pitch, cpu.scale_scratch);
 }
 

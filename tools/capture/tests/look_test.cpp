@@ -8,7 +8,6 @@
 #include "advert/advert.h"
 #include "helpers.h"
 #include "media.h"
-#include "platform/host/frame.h"
 #include "platform/look/look.h"
 
 namespace {
@@ -18,13 +17,12 @@ using namespace capture_test;
 constexpr platform::TimeOfDay noon_time{12, 34, 56, 78};
 constexpr std::uint64_t show = 193, default_esc = 700;
 
-// The screen converted as the window converts it and drawn by the crt look, as packed RGB.
+// The screen drawn by the crt look as the window draws it, as packed RGB.
 std::vector<std::uint8_t> crt_picture(const Screen& screen, int width, int height) {
-    std::vector<std::uint32_t> frame(320 * 200), pixels(std::size_t(width) * std::size_t(height));
-    platform::host::convert_frame_xrgb8888(screen.canvas.data(), screen.registers.data(), frame.data());
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
     platform::look::CrtPicture look;
     EXPECT_TRUE(look.lay_out(width, height));
-    look.draw(frame.data(), pixels.data(), width);
+    look.draw(screen.canvas.data(), screen.registers.data(), pixels.data(), width);
     std::vector<std::uint8_t> rgb;
     for (const std::uint32_t pixel : pixels)
         rgb.insert(rgb.end(), {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)});
