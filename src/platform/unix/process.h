@@ -5,7 +5,9 @@
 // exit_process, and the PC layer's wait_for_input, the same for every video (time_of_day.cpp
 // the seam's time_of_day). A video (the window or the terminal) is a small table of functions
 // that the process calls on the main thread; it draws the frames the program's thread hands
-// over and feeds the keyboard buffer. It includes this header and nothing of the process's own.
+// over and feeds the keyboard buffer. It includes this header and nothing of the process's own;
+// what the process offers it is host/process.h (the same for the Windows process) and, here,
+// the wait observer and the signals' exit codes.
 //
 // Three threads. The program runs on its own, the emulated CPU, and it alone touches video
 // memory and the DAC. The main thread runs the video: its display, events and every frame
@@ -27,15 +29,9 @@
 
 #include <cstdint>
 
-#include "platform/frame_format.h"
-#include "platform/host/handover.h"
-#include "platform/platform.h"
-#include "platform/host/presenter.h"
+#include "platform/host/process.h"
 
 namespace platform::process {
-
-// One frame as the program handed it over (host/handover.h).
-using Frame = host::Frame;
 
 // ---- What a video provides -----------------------------------------------------------------
 
@@ -68,39 +64,7 @@ struct Video {
 // executable links one definition (videos/video_choice.cpp for the programs).
 const Video& host_video();
 
-// ---- What the process offers a video -------------------------------------------------------
-
-// The monotonic clock (CLOCK_MONOTONIC), in nanoseconds. Any thread.
-std::int64_t now_ns();
-// Called from any thread. Sleeps until the monotonic clock reads deadline_ns.
-void sleep_until_ns(std::int64_t deadline_ns);
-// The monotonic time of the end of retrace 0, set before the program's thread starts; the
-// emulated clock's times (pc/retrace_clock.h) count from it.
-std::int64_t origin_ns();
-// Nanoseconds since origin_ns().
-std::int64_t emulated_ns();
-
-// Called by the video on the main thread. What the program's thread handed over last.
-presenter::Offer newest_offer();
-// Called by the video on the main thread. Copies the newest frame handed over into frame and
-// returns its offer's content number.
-std::uint64_t copy_newest_frame(Frame& frame);
-// Called by the video on the main thread to show emulated frame `frame`: presenter::decide on
-// newest (the offer the video read last) and screen, with the frame whose retrace
-// wait_retrace_end is sleeping through as the one promised; while it says wait, polls the
-// newest offer until the promised frame is in or the monotonic clock reaches give_up_ns.
-// Never returns Action::wait.
-presenter::Action decide_presentation(std::int64_t frame, presenter::Offer newest, const presenter::Screen& screen,
-                                      std::int64_t give_up_ns);
-
-// Called by the video (or the signal thread) after pushing a key or a Ctrl-Break into the
-// keyboard buffer: wakes a program waiting for a key.
-void notify_input();
-
-// Ends the process with code: the video closed, then the terminal restored. Callable from
-// any thread; the first caller decides the code, a second waits for the end. No static
-// destructor runs.
-[[noreturn]] void end_process(int code);
+// ---- What the process offers a video, beside host/process.h ---------------------------------
 
 // Called before run_program by the pacing report and the screensaver (the programs set
 // none): observer is called on the program's thread as each wait_retrace_end returns, with

@@ -1,6 +1,22 @@
-// The Windows process of the host programs: start-up, the threads, the console's control
-// handler, the clock, the frame hand-over and ending the process (process.h tells how they fit).
-#include "platform/win32/process.h"
+// The Windows process of the host programs: start-up, the two threads, the console's control
+// handler, the retrace clock, the frame hand-over and ending the process.
+//
+// It provides the seam's run_program, set_video_mode, wait_retrace_end, delay and
+// exit_process, the PC layer's wait_for_input, and what host/process.h says a host process
+// offers its video; the window (window.h) shows the frames on the main thread and feeds the
+// keyboard buffer.
+//
+// Two threads of our own. The program runs on its own, the emulated CPU, and it alone touches
+// video memory and the DAC. The main thread owns the window: its messages and every frame
+// shown. The console's control handler (Ctrl+C, Ctrl+Break, the console closed) runs on a
+// thread the system starts for it.
+//
+// The VGA's frame clock runs free at 70.086 Hz from QueryPerformanceCounter
+// (pc/retrace_clock.h); wait_retrace_end sleeps on a waitable timer until a retrace ends. As on
+// Linux, a frame the window misses is skipped, never queued, and at each retrace wait, key
+// wait and mode switch the program's thread hands over a copy of the frame (host/handover.h
+// holds it and host/presenter.h the rules, shared with the Linux videos).
+#include "platform/host/process.h"
 
 #include <windows.h>
 
@@ -50,10 +66,10 @@ BOOL WINAPI on_console_control(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
         pc::push_ctrl_break();
-        notify_input();
+        process::notify_input();
         return TRUE;
     default:
-        end_process(255);
+        process::end_process(255);
     }
 }
 
@@ -77,6 +93,13 @@ const char* program_name() {
 }
 
 }  // namespace
+}  // namespace win32
+
+// ---- What the process offers the window (host/process.h) -----------------------------------
+
+namespace process {
+
+using win32::state;
 
 std::int64_t now_ns() {
     LARGE_INTEGER counter;
@@ -86,7 +109,7 @@ std::int64_t now_ns() {
     return (ticks / frequency) * 1'000'000'000 + (ticks % frequency) * 1'000'000'000 / frequency;
 }
 
-void sleep_until_ns(std::int64_t deadline_ns) { timer::sleep_until(deadline_ns, now_ns); }
+void sleep_until_ns(std::int64_t deadline_ns) { win32::timer::sleep_until(deadline_ns, now_ns); }
 
 std::int64_t origin_ns() { return state.origin_ns; }
 
@@ -108,14 +131,14 @@ void notify_input() {
 
 void end_process(int code) {
     state.ending.lock();  // never unlocked: a second caller waits here for the end
-    window::close();
+    win32::window::close();
     console::stop();
     std::fflush(stdout);
     std::fflush(stderr);
     ExitProcess(UINT(code));
 }
 
-}  // namespace win32
+}  // namespace process
 
 // ---- The seam, as the Windows process provides it ------------------------------------------
 
@@ -124,20 +147,20 @@ using win32::state;
 void set_video_mode(std::uint8_t mode) {
     if (!pc::is_program_mode(mode)) return;
     pc::note_video_mode(mode);
-    win32::hand_over(pc::next_retrace_end_after(win32::emulated_ns()));
+    win32::hand_over(pc::next_retrace_end_after(process::emulated_ns()));
 }
 
 void wait_retrace_end() {
-    const std::int64_t frame = pc::next_retrace_end_after(win32::emulated_ns());
+    const std::int64_t frame = pc::next_retrace_end_after(process::emulated_ns());
     const std::int64_t end = pc::retrace_end_ns(frame);
     state.handover.promised.store(frame);
-    win32::sleep_until_ns(state.origin_ns + end);
+    process::sleep_until_ns(state.origin_ns + end);
     win32::hand_over(frame);
 }
 
-void delay(std::uint32_t delay_ms) { win32::sleep_until_ns(win32::now_ns() + std::int64_t(delay_ms) * 1'000'000); }
+void delay(std::uint32_t delay_ms) { process::sleep_until_ns(process::now_ns() + std::int64_t(delay_ms) * 1'000'000); }
 
-void exit_process(std::uint8_t exit_code) { win32::end_process(exit_code); }
+void exit_process(std::uint8_t exit_code) { process::end_process(exit_code); }
 
 int run_program(ProgramEntry entry) {
     LARGE_INTEGER frequency;
@@ -147,7 +170,7 @@ int run_program(ProgramEntry entry) {
     const char* name = win32::program_name();
     if (!win32::window::open(name)) return 1;
     console::start();
-    state.origin_ns = win32::now_ns();
+    state.origin_ns = process::now_ns();
     std::thread(win32::run_cpu, entry).detach();
     win32::window::run();
 }
@@ -155,7 +178,7 @@ int run_program(ProgramEntry entry) {
 namespace pc {
 
 void wait_for_input() {
-    win32::hand_over(pc::next_retrace_end_after(win32::emulated_ns()));
+    win32::hand_over(pc::next_retrace_end_after(process::emulated_ns()));
     std::unique_lock lock(state.input_lock);
     state.input_ready.wait_for(lock, std::chrono::milliseconds(100),
                                [] { return pc::key_waiting() || pc::break_recorded(); });

@@ -18,9 +18,9 @@
 #include "platform/frame_format.h"
 #include "platform/host/keymap.h"
 #include "platform/host/picture_fit.h"
+#include "platform/host/process.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
-#include "platform/win32/process.h"
 #include "platform/win32/scan_codes.h"
 #include "platform/win32/timer.h"
 
@@ -47,7 +47,7 @@ struct WindowState {
     int refits_left = 0;             // how often fullscreen may still be laid again
     bool current = false;            // on_screen is drawn and nothing has disturbed it since
     bool have_frame = false;         // on_screen holds a frame
-    Frame on_screen;
+    host::Frame on_screen;
     std::uint64_t drawn_content = 0;
     Palette palette{};
     bool mouse_seen = false;         // the screensaver's first mouse position is known
@@ -104,11 +104,11 @@ void draw_now() {
 // presenter's patience is out.
 void present_frame(std::int64_t frame) {
     using presenter::Action;
-    const presenter::Offer newest = newest_offer();
+    const presenter::Offer newest = process::newest_offer();
     const presenter::Screen screen{window_visible() || state.role != Role::program,
                                    state.current, state.drawn_content};
-    const std::int64_t give_up = now_ns() + presenter::wait_patience_ns;
-    const Action action = decide_presentation(frame, newest, screen, give_up);
+    const std::int64_t give_up = process::now_ns() + presenter::wait_patience_ns;
+    const Action action = process::decide_presentation(frame, newest, screen, give_up);
     if (action == Action::hide) {
         // The screensaver stays black over the screen while the program is in text mode.
         if (state.role != Role::program && state.have_frame && !newest.graphics) {
@@ -119,7 +119,7 @@ void present_frame(std::int64_t frame) {
         return;
     }
     if (action == Action::keep) return;
-    state.drawn_content = copy_newest_frame(state.on_screen);
+    state.drawn_content = process::copy_newest_frame(state.on_screen);
     state.have_frame = true;
     draw_now();
     state.current = true;
@@ -176,7 +176,7 @@ void set_fullscreen(bool on) {
 // Shows the window in graphics mode and hides it in text mode, as the newest offer says.
 void follow_mode() {
     if (state.role != Role::program) return;
-    const bool graphics = newest_offer().graphics;
+    const bool graphics = process::newest_offer().graphics;
     if (graphics == state.shown) return;
     if (graphics) {
         ShowWindow(state.window, SW_SHOW);
@@ -204,7 +204,7 @@ void handle_key(WPARAM virtual_key, LPARAM details) {
     if (virtual_key == VK_CANCEL || (ctrl && (virtual_key == VK_PAUSE || virtual_key == VK_SCROLL))) {
         if (!repeat) {
             pc::push_ctrl_break();
-            notify_input();
+            process::notify_input();
         }
         return;
     }
@@ -215,7 +215,7 @@ void handle_key(WPARAM virtual_key, LPARAM details) {
     const char letter = (virtual_key >= 'A' && virtual_key <= 'Z') ? char(virtual_key - 'A' + 'a') : 0;
     if (std::uint16_t word = host::bios_word_of_key(usage_of_scan_code(scan_code, extended), modifiers, letter)) {
         pc::push_key(word);
-        notify_input();
+        process::notify_input();
     }
 }
 
@@ -239,9 +239,9 @@ LRESULT screensaver_message(HWND window, UINT message, WPARAM w, LPARAM l) {
     case WM_RBUTTONDOWN:
     case WM_XBUTTONDOWN:
     case WM_CLOSE:
-        end_process(0);
+        process::end_process(0);
     case WM_MOUSEMOVE:
-        if (mouse_moved_away(l)) end_process(0);
+        if (mouse_moved_away(l)) process::end_process(0);
         return 0;
     case WM_SETCURSOR:
         SetCursor(nullptr);
@@ -272,7 +272,7 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM w, LPARAM l) {
         return 0;
     case WM_DESTROY:
         // A preview's parent went away (the settings dialog closed): so does the preview.
-        end_process(0);
+        process::end_process(0);
     default:
         break;
     }
@@ -280,7 +280,7 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (state.role == Role::preview) return DefWindowProcW(window, message, w, l);
     switch (message) {
     case WM_CLOSE:
-        end_process(255);
+        process::end_process(255);
     case WM_KEYDOWN:
         handle_key(w, l);
         return 0;
@@ -338,7 +338,7 @@ void pump_messages() {
 void serve_until(std::int64_t deadline_ns) {
     for (;;) {
         pump_messages();
-        const std::int64_t left = deadline_ns - now_ns();
+        const std::int64_t left = deadline_ns - process::now_ns();
         if (left <= 0) return;
         const HANDLE tick = timer::arm_thread_timer(left);
         if (tick)
@@ -432,12 +432,12 @@ bool open(const char* program_name) {
 }
 
 void run() {
-    std::int64_t frame = pc::next_retrace_end_after(emulated_ns());
+    std::int64_t frame = pc::next_retrace_end_after(process::emulated_ns());
     for (;;) {
-        serve_until(origin_ns() + presenter::present_at_ns(frame));
+        serve_until(process::origin_ns() + presenter::present_at_ns(frame));
         follow_mode();
         present_frame(frame);
-        frame = presenter::next_frame_to_present(frame, emulated_ns());
+        frame = presenter::next_frame_to_present(frame, process::emulated_ns());
     }
 }
 
