@@ -10,8 +10,9 @@
 //
 // The core keeps its state in globals, one machine per process, so the seeds are shared out
 // among worker processes (fork), which write their hashes into one shared mapping. Prints
-// the seeds, the draws per build (least and most), the duplicates (none) and exits 0, or
-// prints the first failure and exits 1.
+// the seeds, the draws per build (least and most), the duplicates (none) and a digest of
+// every picture in the order of the times of day, and exits 0, or prints the first failure
+// and exits 1. A change that must leave the pictures alone leaves the digest as it was.
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,12 +87,13 @@ std::string shown(std::uint32_t index) {
     return text;
 }
 
-// A 64-bit hash of the picture, eight bytes at a time, finished with splitmix64's mixer.
-std::uint64_t picture_hash(const std::uint8_t* picture) {
+// A 64-bit hash of a whole number of 8-byte words (a picture, or the pictures' hashes),
+// finished with splitmix64's mixer.
+std::uint64_t hash_words(const std::uint8_t* bytes, std::size_t size) {
     std::uint64_t hash = 0x9E3779B97F4A7C15u;
-    for (unsigned i = 0; i < picture_bytes; i += 8) {
+    for (std::size_t i = 0; i < size; i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, picture + i, 8);
+        std::memcpy(&word, bytes + i, 8);
         hash = (hash ^ (word * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
         hash ^= hash >> 29;
     }
@@ -252,7 +254,7 @@ void run_worker(Shared& shared, unsigned worker, unsigned workers, std::uint32_t
             result.failed = true;
             return;
         }
-        shared.hashes[k] = picture_hash(video_memory);
+        shared.hashes[k] = hash_words(video_memory, picture_bytes);
         result.least_draws = std::min(result.least_draws, draws);
         result.most_draws = std::max(result.most_draws, draws);
         ++result.built;
@@ -391,9 +393,12 @@ int main(int argc, char** argv) {
         }
         while (i + 1 < count && sorted[i + 1] == sorted[i]) ++i;
     }
+    // The pictures' digest: their hashes, in the order of the times of day, hashed in turn.
+    const std::uint64_t digest =
+        hash_words(reinterpret_cast<const std::uint8_t*>(shared.hashes), sizeof(std::uint64_t) * count);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("seed-domain: %u times of day (every %u), %u workers, %.1f s; draws per build %u..%u; "
-                "%u pictures equal, %u hash collisions\n",
-                count, stride, workers, seconds, least, most, duplicates, collisions);
+                "%u pictures equal, %u hash collisions; digest %016llx\n",
+                count, stride, workers, seconds, least, most, duplicates, collisions, (unsigned long long)digest);
     return duplicates == 0 ? 0 : 1;
 }
