@@ -57,7 +57,6 @@ const Drawer* cpu_path_drawer(SDL_Window* window, const char* format, char* desc
 // The GPU path: SDL's renderer for the sharp look, the GL drawer's context for the crt look
 // where it could be made and the picture has room for the look's lines.
 bool gl_ready = false;
-SDL_Window* gpu_window = nullptr;
 
 void gpu_invalidate() {
     gpu_drawer::drawer.invalidate();
@@ -65,12 +64,8 @@ void gpu_invalidate() {
 }
 
 bool gpu_draw(const process::Frame& frame, std::uint64_t content, bool whole) {
-    if (current_look() == look::Look::crt && gl_ready) {
-        int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(gpu_window, &width, &height);
-        if (look::crt_line_count(host::fit_picture(width, height).height) > 0)
-            return gl_drawer::drawer.draw(frame, content, whole);
-    }
+    if (current_look() == look::Look::crt && gl_ready && gl_drawer::line_count() > 0)
+        return gl_drawer::drawer.draw(frame, content, whole);
     return gpu_drawer::drawer.draw(frame, content, whole);
 }
 
@@ -110,7 +105,6 @@ const Drawer* open_drawer(SDL_Window* window, DrawingRequest request, bool openg
     if (use_gpu(request, renderer != nullptr, software)) {
         gpu_drawer::attach(renderer);
         char crt[120];
-        gpu_window = window;
         gl_ready = gl_drawer::attach(window, crt, sizeof crt);
         std::snprintf(description, description_size, "GPU: SDL renderer %s%s; crt look: %s", name,
                       request == DrawingRequest::gpu ? " (CORVISHAM_DRAWING=gpu)" : "", crt);

@@ -99,6 +99,9 @@ extern const Drawer drawer;
 // Makes its OpenGL ES 2 context on window and the crt look's shader in it, and says on which
 // renderer in description; false, with the reason there, where it cannot.
 bool attach(SDL_Window* window, char* description, std::size_t description_size);
+// The crt look's lines for the window's drawable as it is now, the picture laid out anew where
+// that changed; 0 where the picture has no room for them.
+int line_count();
 }  // namespace gl_drawer
 
 }  // namespace platform::window

@@ -165,9 +165,8 @@ void invalidate() { state.layout.stale = true; }
 bool draw(const process::Frame& frame, std::uint64_t, bool) {
     if (SDL_GL_MakeCurrent(state.window, state.context) != 0) return false;
     const Gl& gl = state.gl;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(state.window, &width, &height);
-    if (lay_out(state.layout, width, height)) state.lines = look::crt_line_count(state.layout.picture.height);
+    line_count();
+    const int width = state.layout.drawable_width, height = state.layout.drawable_height;
     const host::PictureRect& picture = state.layout.picture;
 
     std::uint8_t colours[256 * 4];
@@ -204,6 +203,13 @@ bool shows_crt() { return true; }
 }  // namespace
 
 const Drawer drawer{invalidate, draw, shows_crt};
+
+int line_count() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(state.window, &width, &height);
+    if (lay_out(state.layout, width, height)) state.lines = look::crt_line_count(state.layout.picture.height);
+    return state.lines;
+}
 
 bool attach(SDL_Window* window, char* description, std::size_t description_size) {
     state.window = window;
