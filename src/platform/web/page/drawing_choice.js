@@ -17,13 +17,12 @@ function rendererOf(gl) {
   return info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || renderer) : renderer;
 }
 
-// The choice from the page's address: {asked ('webgl', '2d' or null for the page's own),
-// webgl (whether to try it at all), keep(gl) (whether to draw with this context), and once
-// decided renderer (the WebGL renderer's name, '' without one) and reason (why 2D, or '')}.
-export function drawingChoice(search) {
-  const parameters = new URLSearchParams(search);
-  const value = parameters.get('drawing');
-  const crt = parameters.get('look') === 'crt';
+// The choice from the page's address and whether the page opens in the crt look: {asked
+// ('webgl', '2d' or null for the page's own), webgl (whether to try it at all), keep(gl)
+// (whether to draw with this context), and once decided renderer (the WebGL renderer's name,
+// '' without one) and reason (why 2D, or '')}.
+export function drawingChoice(search, crt) {
+  const value = new URLSearchParams(search).get('drawing');
   const asked = value === 'webgl' || value === '2d' ? value : null;
   const choice = {
     asked, webgl: asked !== '2d', renderer: '', reason: asked === '2d' ? 'asked for' : '',

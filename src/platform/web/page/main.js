@@ -74,15 +74,15 @@ function timeOfDay() {
 }
 
 // ---- The picture ------------------------------------------------------------------------------
-const choice = drawingChoice(location.search);
+// The look asked for (?look=crt, or the bar's button) and the one the picture was drawn in.
+const look = {asked: new URLSearchParams(location.search).get('look') === 'crt' ? 'crt' : 'sharp', shown: null};
+const choice = drawingChoice(location.search, look.asked === 'crt');
 // The crt look on the 2D canvas: the program's WebAssembly draws it from its own memory.
 function crtPicture(width, height) {
   const at = Module._web_crt_picture(width, height);
   return at ? Module.HEAPU8.subarray(at, at + width * height * 4) : null;
 }
 const {drawer, canvas: screen} = drawerFor(document.getElementById('screen'), choice, crtPicture);
-// The look asked for (?look=crt, or the bar's button) and the one the picture was drawn in.
-const look = {asked: new URLSearchParams(location.search).get('look') === 'crt' ? 'crt' : 'sharp', shown: null};
 if (drawer && drawer.kind === '2d' && !choice.reason) choice.reason = choice.renderer ? 'WebGL failed' : 'no WebGL';
 // Where the picture lies on the canvas (device pixels): the canvas' size and the picture's rect;
 // ratio: device pixels a CSS pixel, as the canvas' two sizes give it.
