@@ -67,6 +67,16 @@ def to_bar(browser):
                   "the bar to show with the keyboard on it", timeout=5)
 
 
+def tab_to_fullscreen_button(browser, site):
+    """A fresh show, the keyboard on the bar, then Tab over the look button to Fullscreen."""
+    start(browser, site)
+    to_bar(browser)
+    press(browser, TAB)
+    expect_focus(browser, "look", "Tab from the link")
+    press(browser, TAB)
+    expect_focus(browser, "fullscreen", "Tab from the look button")
+
+
 def check_back_on_picture(browser, after):
     expect_focus(browser, "stage", after)
     shown = ring(browser)
@@ -88,12 +98,7 @@ def case_ctrl_f10_twice(browser, site):
 
 
 def case_tab_around_the_bar(browser, site):
-    start(browser, site)
-    to_bar(browser)
-    press(browser, TAB)
-    expect_focus(browser, "look", "Tab from the link")
-    press(browser, TAB)
-    expect_focus(browser, "fullscreen", "Tab from the look button")
+    tab_to_fullscreen_button(browser, site)
     press(browser, ESC)
     h.check(not w.status(browser)["ended"], "Esc on the bar's controls reached the program")
     press(browser, TAB)
@@ -117,12 +122,7 @@ def case_fullscreen_button(browser, site):
 
 
 def fullscreen_then_esc(browser, site):
-    start(browser, site)
-    to_bar(browser)
-    press(browser, TAB)
-    expect_focus(browser, "look", "Tab from the link")
-    press(browser, TAB)
-    expect_focus(browser, "fullscreen", "Tab from the look button")
+    tab_to_fullscreen_button(browser, site)
     press(browser, ENTER)
     browser.wait_for("document.fullscreenElement !== null", timeout=10, what="fullscreen after Enter on its button")
     expect_focus(browser, "stage", "entering fullscreen")
