@@ -69,5 +69,14 @@ target_include_directories(platform_host PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
 # ---- The hosts' looks: the crt look's one definition, drawn on the CPU or as a shader -----
 add_library(platform_look STATIC
   ${CORVISHAM_SOURCE_DIR}/src/platform/look/look.cpp
+  ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_rows.cpp
   ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_shader.cpp)
 target_include_directories(platform_look PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+# On x86-64 a second build of the look's rows for AVX2 and FMA (this file alone), which the
+# look calls where the processor has them; the baseline's rows serve everywhere else.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT EMSCRIPTEN)
+  target_sources(platform_look PRIVATE ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_rows_avx2.cpp)
+  set_source_files_properties(${CORVISHAM_SOURCE_DIR}/src/platform/look/look_rows_avx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  target_compile_definitions(platform_look PRIVATE PLATFORM_LOOK_AVX2)
+endif()

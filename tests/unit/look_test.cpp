@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -119,7 +120,7 @@ TEST(CrtLook, ALargeFlatAreaKeepsItsLightWithinATenth) {
     };
     const struct {
         int width, height;
-    } sizes[] = {{1600, 1200}, {1440, 1080}, {960, 720}, {1013, 760}};
+    } sizes[] = {{1600, 1200}, {1440, 1080}, {960, 720}, {1013, 760}, {300, 1200}};  // fewer columns than pixels
     for (const auto size : sizes)
         for (const DacEntry colour : colours) {
             const Picture picture = crt(flat(colour), size.width, size.height);
@@ -271,6 +272,22 @@ TEST(CrtLook, TheGrilleIsInDevicePixelsAndItsGainGivesBackWhatItTakes) {
         }
     }
     EXPECT_NEAR(crt_gain(crt_parameters) * (1 + 2 * crt_parameters.mask_dark) / 3, 1.0, 1e-12);
+}
+
+TEST(CrtLook, ItsEncodingIsTheExactCurveRoundedOneWayOrTheOther) {
+    // Every 251st float from 0 to 1.5 (light above 1 counts as 1), against sRGB's curve.
+    std::vector<float> linear;
+    for (std::uint32_t bits = 0; bits <= 0x3FC00000u; bits += 251) linear.push_back(std::bit_cast<float>(bits));
+    linear.push_back(1.0f);
+    std::vector<std::uint8_t> levels(linear.size());
+    crt_encode(linear.data(), int(linear.size()), levels.data());
+    for (std::size_t i = 0; i < linear.size(); ++i) {
+        const double x = std::min(double(linear[i]), 1.0);
+        const double exact = 255 * (x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
+        ASSERT_LT(std::fabs(levels[i] - exact), 1.0) << linear[i];
+    }
+    EXPECT_EQ(levels.front(), 0);
+    EXPECT_EQ(levels.back(), 255);
 }
 
 TEST(CrtLook, TheShaderCarriesTheTablesValues) {

@@ -1,5 +1,5 @@
 // The crt look on the CPU: beam tables per device row, a two-tap blend per device column, the
-// grille, and the light back to sRGB through a table.
+// grille, and the light back to sRGB (the rows themselves are drawn in look_rows_kernel.h).
 #include "platform/look/look.h"
 
 #include <algorithm>
@@ -7,10 +7,7 @@
 #include <cstring>
 
 #include "platform/frame_format.h"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include "platform/look/look_rows.h"
 
 namespace platform::look {
 
@@ -18,8 +15,9 @@ namespace {
 
 constexpr double sqrt_two_pi = 2.5066282746310002;
 
-// Linear light in [0, 1] to sRGB bytes, at encode_steps + 1 evenly spaced levels: fine
-// enough that the step's error stays below half a byte even where sRGB is steepest.
+// Linear light in [0, 1] to sRGB bytes, at encode_steps + 1 evenly spaced levels (for the
+// rows drawn without AVX2): fine enough that the step's error stays below half a byte even
+// where sRGB is steepest.
 constexpr int encode_steps = 4095;
 
 struct SrgbTables {
@@ -36,23 +34,34 @@ const SrgbTables& srgb_tables() {
     return tables;
 }
 
+// The rows' two builds: AVX2 and FMA where the processor has them (x86-64 only), else the
+// baseline's.
+struct RowDrawing {
+    void (*draw_row)(const rows::Columns&, const rows::Row&, std::uint32_t*);
+    void (*encode)(const rows::Columns&, const float*, int, std::uint8_t*);
+};
+
+const RowDrawing& row_drawing() {
+#if defined(PLATFORM_LOOK_AVX2)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    static const RowDrawing wide{rows::draw_row_avx2, rows::encode_avx2};
+    if (avx2) return wide;
+#endif
+    static const RowDrawing baseline{rows::draw_row, rows::encode};
+    return baseline;
+}
+
+const CrtPicture::Lanes no_beam[256] = {};
+
 // The share of its light a beam puts at distance d (in line pitches) from its centre, where
 // its strongest colour has linear intensity c: a Gaussian of integral 1 across the line,
 // wider where c is greater.
 double beam_profile(double c, double d, const CrtParameters& parameters) {
     const double sigma = parameters.beam_sigma_dark + (parameters.beam_sigma_bright - parameters.beam_sigma_dark) * c;
     return std::exp(-0.5 * d * d / (sigma * sigma)) / (sigma * sqrt_two_pi);
-}
-
-// light times pass, no more than top. The light is never negative (all its weights are not),
-// so only the top needs a clamp: minps where SSE is there.
-inline CrtPicture::Lanes at_most(CrtPicture::Lanes light, CrtPicture::Lanes pass, CrtPicture::Lanes top) {
-    const CrtPicture::Lanes value = light * pass;
-#if defined(__SSE__)
-    return CrtPicture::Lanes(_mm_min_ps(__m128(value), __m128(top)));
-#else
-    return value < top ? value : top;
-#endif
 }
 
 }  // namespace
@@ -94,7 +103,7 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
     height_ = height;
     lines_ = width > 0 ? crt_line_count(height, parameters) : 0;
     rows_.clear();
-    columns_.clear();
+    row_order_.clear();
     beams_.clear();
     if (lines_ == 0) return false;
     const SrgbTables& srgb = srgb_tables();
@@ -103,18 +112,18 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
     // top, which is (2y + 1) * lines / (2 * height): rows whose numerators agree modulo
     // 2 * height lie alike on their lines and share their beam tables.
     const std::int64_t denominator = 2 * std::int64_t(height);
-    std::vector<int> table_of_phase(std::size_t(denominator), -1);
+    std::vector<int> phase_of(std::size_t(denominator), -1);
     rows_.resize(std::size_t(height));
     for (int y = 0; y < height; ++y) {
         const std::int64_t numerator = (2 * std::int64_t(y) + 1) * lines_;
         const int line = int(numerator / denominator);
-        const std::int64_t phase = numerator % denominator;
-        const double d = double(phase) / double(denominator) - 0.5;  // from the line's centre
-        int& table = table_of_phase[std::size_t(phase)];
-        if (table < 0) {
-            table = int(beams_.size());
+        const std::int64_t position = numerator % denominator;
+        const double d = double(position) / double(denominator) - 0.5;  // from the line's centre
+        int& phase = phase_of[std::size_t(position)];
+        if (phase < 0) {
+            phase = int(beams_.size() / (3 * 256));
             beams_.resize(beams_.size() + 3 * 256);
-            float* shares = &beams_[std::size_t(table)];
+            float* shares = &beams_[beams_.size() - 3 * 256];
             for (int b = 0; b < 256; ++b) {
                 shares[b] = float(beam_profile(srgb.decode[b], d, parameters));
                 shares[256 + b] = float(beam_profile(srgb.decode[b], 1.0 + d, parameters));  // the line above
@@ -122,16 +131,23 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
             }
         }
         const auto canvas_row = [&](int at) { return at >= 0 && at < lines_ ? at * frame_height / lines_ : -1; };
-        rows_[std::size_t(y)] = Row{{canvas_row(line), canvas_row(line - 1), canvas_row(line + 1)}, table};
+        rows_[std::size_t(y)] = Row{{canvas_row(line), canvas_row(line - 1), canvas_row(line + 1)}, phase};
     }
+    row_order_.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y) row_order_[std::size_t(y)] = y;
+    std::stable_sort(row_order_.begin(), row_order_.end(),
+                     [&](int a, int b) { return rows_[std::size_t(a)].phase < rows_[std::size_t(b)].phase; });
 
-    // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next;
-    // the grille: stripe x mod 3 passes its own colour whole, the others' mask_dark.
-    const double gain = crt_gain(parameters);
-    columns_.resize(std::size_t(width));
+    // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next,
+    // in spans of eight; the columns past the last repeat it.
+    const int spans = (width + rows::span - 1) / rows::span;
+    span_first_.assign(std::size_t(spans), 0);
+    column_at_.assign(std::size_t(spans) * rows::span, 0);
+    column_weight_.assign(std::size_t(spans) * rows::span, 0);
     run_end_.assign(frame_width, 0);
-    for (int x = 0; x < width; ++x) {
-        const double u = (x + 0.5) * frame_width / width - 0.5;
+    near_ = true;
+    for (int x = 0; x < spans * rows::span; ++x) {
+        const double u = (std::min(x, width - 1) + 0.5) * frame_width / width - 0.5;
         double left = std::floor(u);
         double weight = std::clamp((u - left - 0.5) * parameters.horizontal_sharpness + 0.5, 0.0, 1.0);
         if (left < 0) {
@@ -139,19 +155,27 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
             weight = 0;
         }
         if (left > frame_width - 1) left = frame_width - 1;
-        Column& column = columns_[std::size_t(x)];
-        column.weight = float(weight);
-        for (int c = 0; c < 3; ++c)
-            column.pass[c] = float((x % mask_period == c ? 1.0 : parameters.mask_dark) * gain * encode_steps);
-        column.pass[3] = 0;
-        run_end_[std::size_t(left)] = x + 1;
+        int& first = span_first_[std::size_t(x / rows::span)];
+        if (x % rows::span == 0) first = int(left);
+        column_at_[std::size_t(x)] = int(left) - first;
+        column_weight_[std::size_t(x)] = float(weight);
+        near_ = near_ && int(left) - first < rows::span;
+        if (x < width) run_end_[std::size_t(left)] = x + 1;
     }
     for (int i = 1; i < frame_width; ++i) run_end_[std::size_t(i)] = std::max(run_end_[std::size_t(i)], run_end_[std::size_t(i) - 1]);
+    // The grille: stripe x mod 3 passes its own colour whole, the others' mask_dark; by the
+    // stripe of a span's first column, per colour, per column of the span.
+    const double gain = crt_gain(parameters);
+    pass_.resize(3 * 3 * rows::span);
+    for (int stripe = 0; stripe < 3; ++stripe)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < rows::span; ++k)
+                pass_[std::size_t((stripe * 3 + c) * rows::span + k)] =
+                    float(((stripe + k) % mask_period == c ? 1.0 : parameters.mask_dark) * gain);
     return true;
 }
 
 void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std::uint32_t* pixels, int pitch) {
-    const std::uint32_t* encode = srgb_tables().encode;
     const float* decode = srgb_tables().decode;
     // The registers in linear light, and each one's strongest byte for its beam's width.
     for (int i = 0; i < 256; ++i) {
@@ -159,36 +183,37 @@ void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std
         register_light_[i] = Lanes{decode[colour.red], decode[colour.green], decode[colour.blue], 0.0f};
         register_level_[i] = std::max(colour.red, std::max(colour.green, colour.blue));
     }
-    const Lanes zero{0, 0, 0, 0}, top{float(encode_steps), float(encode_steps), float(encode_steps), 0};
-    // The light along the device row at each canvas column; one more column repeats the
-    // last, for the blend at the right edge.
-    Lanes light[frame_width + 1];
-    for (int y = 0; y < height_; ++y) {
-        const Row& row = rows_[std::size_t(y)];
-        for (Lanes& l : light) l = zero;
-        for (int beam = 0; beam < 3; ++beam) {
-            if (row.canvas_rows[beam] < 0) continue;
-            const float* shares = &beams_[std::size_t(row.table + 256 * beam)];
-            const std::uint8_t* line = canvas + std::size_t(row.canvas_rows[beam]) * frame_width;
-            for (int i = 0; i < frame_width; ++i) light[i] += register_light_[line[i]] * shares[register_level_[line[i]]];
-        }
-        light[frame_width] = light[frame_width - 1];
-
-        // Run by run: one canvas pixel's light and the step to the next, for each of its
-        // columns a blend, the grille, the clamp to the table's top and the encoding.
-        std::uint32_t* out = pixels + std::int64_t(y) * pitch;
-        const Column* columns = columns_.data();
-        int x = 0;
-        for (int i = 0; i < frame_width; ++i) {
-            const Lanes left = light[i], step = light[i + 1] - light[i];
-            for (const int end = run_end_[std::size_t(i)]; x < end; ++x) {
-                const Column& column = columns[x];
-                const Lanes value = at_most(left + step * column.weight, column.pass, top) + 0.5f;
-                const Steps level = __builtin_convertvector(value, Steps);
-                out[x] = encode[level[0]] << 16 | encode[level[1]] << 8 | encode[level[2]];
+    const rows::Columns columns{width_,       span_first_.data(), column_at_.data(), column_weight_.data(),
+                                run_end_.data(), pass_.data(),     near_,             srgb_tables().encode,
+                                encode_steps};
+    const auto draw_row = row_drawing().draw_row;
+    // Phase by phase: each register's light at this distance from the three beams, then the
+    // rows that lie there.
+    for (std::size_t at = 0; at < row_order_.size();) {
+        const int phase = rows_[std::size_t(row_order_[at])].phase;
+        const float* profiles = &beams_[std::size_t(phase) * 3 * 256];
+        for (int beam = 0; beam < 3; ++beam)
+            for (int i = 0; i < 256; ++i)
+                shares_[beam * 256 + i] = register_light_[i] * profiles[beam * 256 + register_level_[i]];
+        for (; at < row_order_.size() && rows_[std::size_t(row_order_[at])].phase == phase; ++at) {
+            const int y = row_order_[at];
+            const Row& row = rows_[std::size_t(y)];
+            rows::Row input{};
+            for (int beam = 0; beam < 3; ++beam) {
+                const bool shown = row.canvas_rows[beam] >= 0;
+                input.beams[beam] = shown ? &shares_[beam * 256] : no_beam;
+                input.lines[beam] = canvas + (shown ? std::size_t(row.canvas_rows[beam]) * frame_width : 0);
             }
+            draw_row(columns, input, pixels + std::int64_t(y) * pitch);
         }
     }
+}
+
+void crt_encode(const float* linear, int count, std::uint8_t* levels) {
+    rows::Columns columns{};
+    columns.encode = srgb_tables().encode;
+    columns.encode_steps = encode_steps;
+    row_drawing().encode(columns, linear, count, levels);
 }
 
 }  // namespace platform::look

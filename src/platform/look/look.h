@@ -86,36 +86,39 @@ public:
     // a row. Only after lay_out returned true.
     void draw(const std::uint8_t* canvas, const DacEntry* registers, std::uint32_t* pixels, int pitch);
 
-    // Red, green, blue and a spare, computed together (SSE on x86-64, SIMD128 or scalar
-    // elsewhere, as the compiler has it).
+    // Red, green, blue and a spare: one canvas pixel's light.
     using Lanes = float __attribute__((vector_size(16)));
-    using Steps = int __attribute__((vector_size(16)));
 
 private:
     struct Row {
         int canvas_rows[3];  // the canvas rows of the device row's own line and of the lines
                              // above and below it (-1 beyond the picture's edge)
-        int table;           // the beam tables' first entry: 256 for each of the three lines,
-                             // indexed by the pixel's strongest sRGB byte
-    };
-    // Per device column: how much of the next canvas pixel's light it blends in, and per
-    // colour the grille's pass times the gain, in steps of the encoding table.
-    struct Column {
-        Lanes pass;
-        float weight;
+        int phase;           // its place on its line: its beam tables, 256 for each of the
+                             // three lines, indexed by the pixel's strongest sRGB byte
     };
     int width_ = 0;
     int height_ = 0;
     int lines_ = 0;
     std::vector<Row> rows_;
-    std::vector<Column> columns_;
-    // Per canvas pixel, the end of the run of device columns that blend it with the next one:
-    // the columns are in runs of one canvas pixel each, left to right.
-    std::vector<int> run_end_;
-    std::vector<float> beams_;  // per distinct row position, the beam's profile there
-    Lanes register_light_[256];          // the registers being drawn, in linear light
-    std::uint8_t register_level_[256];   // their strongest widened bytes
+    std::vector<int> row_order_;  // the rows by phase: a phase's register tables made once
+    std::vector<float> beams_;    // per phase, the beams' profiles there
+    // Per span of eight device columns the canvas pixel its picks count from; per column its
+    // blend's left pixel less that, and its weight; the grille's passes by the first column's
+    // stripe (see look_rows.h).
+    std::vector<int> span_first_;
+    std::vector<std::int32_t> column_at_;
+    std::vector<float> column_weight_;
+    std::vector<int> run_end_;  // per canvas pixel, the end of the columns that blend it with the next
+    std::vector<float> pass_;
+    bool near_ = false;
+    Lanes register_light_[256];         // the registers being drawn, in linear light
+    std::uint8_t register_level_[256];  // their strongest widened bytes
+    Lanes shares_[3 * 256];             // per beam and register, its light at the phase drawn
 };
+
+// The crt look's sRGB encoding as draw computes it (not through linear_to_srgb): count
+// values of linear light, never negative, above 1 counting as 1, to levels.
+void crt_encode(const float* linear, int count, std::uint8_t* levels);
 
 // The crt look as one GLSL ES 1.00 fragment shader (for WebGL and OpenGL ES 2), with the
 // parameters' values written into its text. It reads:
