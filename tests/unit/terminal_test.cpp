@@ -278,7 +278,7 @@ TEST(TerminalKeys, AnEscapeAloneIsEscOnlyAfterTheWait) {
 // colours after the set in round 1, after the listed reset in round 2; each round ended by
 // the attributes' answer.
 struct Rounds {
-    t::Rgb colours[3][t::probe_count];
+    platform::Rgb8 colours[3][t::probe_count];
 };
 
 std::string answers_of(const char* form, const Rounds& rounds, int count = 3,
@@ -287,7 +287,7 @@ std::string answers_of(const char* form, const Rounds& rounds, int count = 3,
     char one[64];
     for (int round = 0; round < count; ++round) {
         for (int k = 0; k < t::probe_count; ++k) {
-            const t::Rgb c = rounds.colours[round][k];
+            const platform::Rgb8 c = rounds.colours[round][k];
             if (std::string(form) == "16")
                 std::snprintf(one, sizeof one, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x%s", t::probe_registers[k],
                               c.red, c.red, c.green, c.green, c.blue, c.blue, end);
@@ -302,8 +302,8 @@ std::string answers_of(const char* form, const Rounds& rounds, int count = 3,
 }
 
 TEST(TerminalProbe, ThePaletteIsUsedOnlyWhereSetsAndListedResetsTakeEffect) {
-    t::Rgb first[t::probe_count];
-    for (int k = 0; k < t::probe_count; ++k) first[k] = t::Rgb{std::uint8_t(k), 0x80, 0xff};
+    platform::Rgb8 first[t::probe_count];
+    for (int k = 0; k < t::probe_count; ++k) first[k] = platform::Rgb8{std::uint8_t(k), 0x80, 0xff};
     auto rounds = [&](auto set, auto reset) {
         Rounds made;
         for (int k = 0; k < t::probe_count; ++k) {

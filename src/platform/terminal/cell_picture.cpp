@@ -1,6 +1,8 @@
 // The canvas as terminal cells: layout, sampling and the changed cells' escape sequences.
 #include "platform/terminal/cell_picture.h"
 
+#include "platform/terminal/escape_sequences.h"
+
 namespace platform::terminal {
 
 void lay_out_cells(int columns, int rows, CellLayout& layout) {
@@ -54,36 +56,12 @@ namespace {
 // Moves the cursor to (row, column), 0-based, in the fewest bytes that say it for certain.
 void move_cursor(CellScreen& screen, int row, int column, OutputBuffer& out) {
     if (screen.cursor_row == row && screen.cursor_column == column) return;
-    out.put("\033[");
-    if (screen.cursor_row == row && screen.cursor_column >= 0 && screen.cursor_column < column) {
-        const int ahead = column - screen.cursor_column;
-        if (ahead > 1) out.put_decimal(unsigned(ahead));
-        out.put('C');
-    } else {
-        out.put_decimal(unsigned(row + 1));
-        if (column > 0) {
-            out.put(';');
-            out.put_decimal(unsigned(column + 1));
-        }
-        out.put('H');
-    }
+    if (screen.cursor_row == row && screen.cursor_column >= 0 && screen.cursor_column < column)
+        escape::put_cursor_forward(column - screen.cursor_column, out);
+    else
+        escape::put_cursor_position(row, column, out);
     screen.cursor_row = row;
     screen.cursor_column = column;
-}
-
-// One colour's SGR parameters after 38 or 48.
-void put_colour(ColourForm form, std::uint32_t colour, OutputBuffer& out) {
-    if (form != ColourForm::truecolour) {
-        out.put(";5;");
-        out.put_decimal(colour);
-        return;
-    }
-    out.put(";2;");
-    out.put_decimal(colour >> 16);
-    out.put(';');
-    out.put_decimal((colour >> 8) & 0xFF);
-    out.put(';');
-    out.put_decimal(colour & 0xFF);
 }
 
 // Sets the foreground (or -1: leave it) and the background, as far as they differ.
@@ -92,19 +70,10 @@ void set_colours(CellScreen& screen, ColourForm form, std::int64_t foreground, s
     const bool new_foreground = foreground >= 0 && foreground != screen.foreground;
     const bool new_background = background != screen.background;
     if (!new_foreground && !new_background) return;
-    out.put("\033[");
-    if (new_foreground) {
-        out.put("38");
-        put_colour(form, std::uint32_t(foreground), out);
-        screen.foreground = foreground;
-        if (new_background) out.put(';');
-    }
-    if (new_background) {
-        out.put("48");
-        put_colour(form, std::uint32_t(background), out);
-        screen.background = background;
-    }
-    out.put('m');
+    escape::put_colours(form == ColourForm::truecolour, new_foreground ? foreground : -1,
+                        new_background ? background : -1, out);
+    if (new_foreground) screen.foreground = foreground;
+    if (new_background) screen.background = background;
 }
 
 const CellColours& indices_as_colours() {
@@ -150,11 +119,9 @@ std::uint8_t nearest_cube_colour(std::uint8_t red, std::uint8_t green, std::uint
 void use_registers(const DacEntry* registers, ColourForm form, CellColours& colours) {
     colours.form = form;
     for (int index = 0; index < 256; ++index) {
-        const std::uint8_t red = expand_6_to_8(registers[index].red);
-        const std::uint8_t green = expand_6_to_8(registers[index].green);
-        const std::uint8_t blue = expand_6_to_8(registers[index].blue);
-        colours.of[index] = form == ColourForm::truecolour ? std::uint32_t(red << 16 | green << 8 | blue)
-                          : form == ColourForm::cube       ? nearest_cube_colour(red, green, blue)
+        const Rgb8 shown = widened(registers[index]);
+        colours.of[index] = form == ColourForm::truecolour ? std::uint32_t(shown.red << 16 | shown.green << 8 | shown.blue)
+                          : form == ColourForm::cube       ? nearest_cube_colour(shown.red, shown.green, shown.blue)
                                                            : std::uint32_t(index);
     }
 }

@@ -16,11 +16,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/pc/console.h"
+#include "platform/terminal/escape_sequences.h"
+#include "platform/terminal/output_buffer.h"
 #include "platform/terminal/term_type.h"
 #include "platform/terminal/tty_output.h"
 
@@ -43,9 +44,9 @@ TerminalState terminal;
 // How long stop() waits for the terminal to take its last few bytes.
 constexpr std::int64_t last_words_ns = 200'000'000;
 
-void put(const char* text) {
+void put(std::string_view text) {
     namespace tty = platform::terminal::tty;
-    tty::write_all(text, std::strlen(text), tty::no_deadline, &terminal.stopping);
+    tty::write_all(text.data(), text.size(), tty::no_deadline, &terminal.stopping);
 }
 
 // ANSI colour digit of each of the PC's colours 0..7.
@@ -70,30 +71,34 @@ void stop() {
     terminal.stopping = true;  // a write waiting for the terminal gives up and lets go of the lock
     std::lock_guard guard(terminal.lock);
     if (!writable()) return;
-    char last[16] = "";
+    char last[16];
+    std::size_t size = 0;
+    auto add = [&](std::string_view part) { size += part.copy(last + size, sizeof last - size); };
     // Default colours and a visible cursor, so the shell prompt comes back as it was.
-    if (terminal.is_terminal) std::strcat(last, "\033[0m\033[?25h");
+    if (terminal.is_terminal) add(terminal::escape::text_screen_restored);
     // The shell's prompt on a line of its own, not after the terminal's ^C.
-    if (terminal.echo_mid_line) std::strcat(last, "\n");
-    tty::write_all(last, std::strlen(last), tty::now_ns() + last_words_ns);
+    if (terminal.echo_mid_line) add("\n");
+    tty::write_all(last, size, tty::now_ns() + last_words_ns);
     terminal.stopped = true;
 }
 
 void clear() {
     std::lock_guard guard(terminal.lock);
     if (!writable() || !terminal.is_terminal) return;
-    // Home, then erase the screen; the scrollback above stays.
-    put("\033[H\033[2J");
+    put(terminal::escape::clear_text_screen);
     terminal.echo_mid_line = false;
 }
 
 void set_foreground(std::uint8_t colour) {
     std::lock_guard guard(terminal.lock);
     if (!writable() || !terminal.is_terminal) return;
-    int base = (colour & 0x08) ? 90 : 30;
-    char sequence[16];
-    std::snprintf(sequence, sizeof sequence, "\033[%dm", base + ansi_of_pc_colour[colour & 0x07]);
-    put(sequence);
+    const int base = (colour & 0x08) ? 90 : 30;
+    char storage[16];
+    terminal::OutputBuffer out(storage, sizeof storage, [](const char* bytes, std::size_t size, void*) {
+        put(std::string_view(bytes, size));
+    }, nullptr);
+    terminal::escape::put_sgr(unsigned(base + ansi_of_pc_colour[colour & 0x07]), out);
+    out.flush();
 }
 
 void put_text(const char* text) {

@@ -49,10 +49,4 @@ private:
     std::int64_t last_progress_ns_ = 0;
 };
 
-// Written after each frame: a cursor move home, which also makes xterm repaint the cells whose
-// palette entries changed (it repaints only when output follows a palette change), then the
-// request for the terminal's attributes (DA1), which every terminal tried answers (not all
-// answer the status query CSI 5 n).
-constexpr const char* frame_end_sequence = "\033[H\033[c";
-
 }  // namespace platform::terminal

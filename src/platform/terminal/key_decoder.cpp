@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/host/keymap.h"
+#include "platform/terminal/escape_sequences.h"
 
 namespace platform::terminal {
 
@@ -165,7 +166,7 @@ void KeyDecoder::after_escape(std::uint8_t byte, std::int64_t now_ns, DecodedInp
         state_ = State::ss3;
     } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         state_ = State::string;  // OSC, DCS, APC, PM, SOS: an answer, up to BEL or ST
-    } else if (byte == 0x1B) {
+    } else if (byte == escape::esc) {
         put_key(u::escape, {}, input);  // Esc, and a new sequence begins
         started_ns_ = now_ns;
     } else {
@@ -178,7 +179,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ns, DecodedInput& inpu
     if (state_ != State::ground && now_ns >= deadline_ns()) expire(input);
     switch (state_) {
     case State::ground:
-        if (byte == 0x1B)
+        if (byte == escape::esc)
             begin(State::escape, now_ns);
         else
             put_character(byte, false, input);
@@ -216,13 +217,13 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ns, DecodedInput& inpu
         if (byte >= 'A' && byte <= 'E') put_key(std::uint16_t(u::f1 + (byte - 'A')), {}, input);
         return;
     case State::string:
-        if (byte == 0x07) state_ = State::ground;
-        else if (byte == 0x1B) state_ = State::string_escape;
+        if (byte == escape::bel) state_ = State::ground;
+        else if (byte == escape::esc) state_ = State::string_escape;
         return;
     case State::string_escape:
         if (byte == '\\') {
             state_ = State::ground;
-        } else if (byte == 0x1B) {
+        } else if (byte == escape::esc) {
             state_ = State::escape;  // the first ESC ended the string, this one begins more
             started_ns_ = now_ns;
         } else {

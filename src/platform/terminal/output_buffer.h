@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace platform::terminal {
 
@@ -29,7 +30,7 @@ public:
             size -= part;
         }
     }
-    void put(const char* text) { put(text, std::strlen(text)); }
+    void put(std::string_view text) { put(text.data(), text.size()); }
     // A number in decimal, without leading zeros.
     void put_decimal(unsigned value) {
         char digits[10];

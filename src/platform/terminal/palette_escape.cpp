@@ -1,15 +1,12 @@
 // The registers that changed, as OSC 4 sequences of a few pairs; the palette's reset.
 #include "platform/terminal/palette_escape.h"
 
+#include <array>
+
 #include "platform/frame_format.h"
+#include "platform/terminal/escape_sequences.h"
 
 namespace platform::terminal {
-
-void put_hex_byte(std::uint8_t value, OutputBuffer& out) {
-    constexpr char digits[] = "0123456789abcdef";
-    out.put(digits[value >> 4]);
-    out.put(digits[value & 15]);
-}
 
 int encode_changed_registers(const DacEntry* registers, SentPalette& sent, OutputBuffer& out) {
     int written = 0;
@@ -17,32 +14,30 @@ int encode_changed_registers(const DacEntry* registers, SentPalette& sent, Outpu
         const DacEntry entry = registers[index];
         if (sent.valid && sent.registers[index] == entry) continue;
         if (written % pairs_per_sequence == 0) {
-            if (written) out.put("\033\\");
-            out.put("\033]4;");
+            if (written) out.put(escape::string_terminator);
+            out.put(escape::palette_set_start);
         } else {
             out.put(';');
         }
-        out.put_decimal(unsigned(index));
-        out.put(";rgb:");
-        put_hex_byte(expand_6_to_8(entry.red), out);
-        out.put('/');
-        put_hex_byte(expand_6_to_8(entry.green), out);
-        out.put('/');
-        put_hex_byte(expand_6_to_8(entry.blue), out);
+        escape::put_palette_pair(index, widened(entry), out);
         sent.registers[index] = entry;
         ++written;
     }
-    if (written) out.put("\033\\");
+    if (written) out.put(escape::string_terminator);
     sent.valid = true;
     return written;
 }
 
 void put_palette_reset(OutputBuffer& out) {
-    out.put("\033]104\033\\");
-    for (int index = 0; index < 256; ++index) {
-        out.put(index % pairs_per_sequence == 0 ? "\033]104;" : ";");
-        out.put_decimal(unsigned(index));
-        if (index % pairs_per_sequence == pairs_per_sequence - 1 || index == 255) out.put("\033\\");
+    static constexpr auto every_index = [] {
+        std::array<std::uint8_t, 256> indices{};
+        for (int index = 0; index < 256; ++index) indices[std::size_t(index)] = std::uint8_t(index);
+        return indices;
+    }();
+    out.put(escape::palette_reset_all);
+    for (int first = 0; first < 256; first += pairs_per_sequence) {
+        const int count = 256 - first < pairs_per_sequence ? 256 - first : pairs_per_sequence;
+        escape::put_listed_palette_reset(every_index.data() + first, count, out);
     }
 }
 

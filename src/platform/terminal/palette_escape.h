@@ -34,7 +34,4 @@ int encode_changed_registers(const DacEntry* registers, SentPalette& sent, Outpu
 // listing all 256 entries, pairs_per_sequence to each.
 void put_palette_reset(OutputBuffer& out);
 
-// Two lower-case hexadecimal digits.
-void put_hex_byte(std::uint8_t value, OutputBuffer& out);
-
 }  // namespace platform::terminal

@@ -2,16 +2,16 @@
 #include "platform/terminal/palette_probe.h"
 
 #include <cstring>
+#include <string_view>
 
-#include "platform/terminal/palette_escape.h"
+#include "platform/terminal/escape_sequences.h"
 
 namespace platform::terminal {
 
 namespace {
 
-bool starts_with(const std::uint8_t* bytes, std::size_t size, const char* prefix) {
-    const std::size_t length = std::strlen(prefix);
-    return size >= length && std::memcmp(bytes, prefix, length) == 0;
+bool starts_with(const std::uint8_t* bytes, std::size_t size, std::string_view prefix) {
+    return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
 }
 
 int hex_digit(std::uint8_t c) {
@@ -39,9 +39,9 @@ bool read_channel(const std::uint8_t* bytes, std::size_t size, std::size_t& at, 
 
 // A complete OSC 4 colour answer at bytes: its length, up to and with its terminator (a lone
 // ESC is left to begin what follows); 0 if none is complete there.
-std::size_t colour_answer(const std::uint8_t* bytes, std::size_t size, int& index, Rgb& colour) {
-    if (!starts_with(bytes, size, "\033]4;")) return 0;
-    std::size_t at = 4;
+std::size_t colour_answer(const std::uint8_t* bytes, std::size_t size, int& index, Rgb8& colour) {
+    if (!starts_with(bytes, size, escape::palette_set_start)) return 0;
+    std::size_t at = escape::palette_set_start.size();
     index = 0;
     bool digits = false;
     while (at < size && bytes[at] >= '0' && bytes[at] <= '9' && index < 1000) {
@@ -49,8 +49,10 @@ std::size_t colour_answer(const std::uint8_t* bytes, std::size_t size, int& inde
         ++at;
         digits = true;
     }
-    if (!digits || !starts_with(bytes + at, size - at, ";rgb:")) return 0;
-    at += 5;
+    if (!digits || at >= size || bytes[at] != ';') return 0;
+    ++at;
+    if (!starts_with(bytes + at, size - at, escape::colour_spec_start)) return 0;
+    at += escape::colour_spec_start.size();
     std::uint8_t* channels[3] = {&colour.red, &colour.green, &colour.blue};
     for (int channel = 0; channel < 3; ++channel) {
         if (!read_channel(bytes, size, at, *channels[channel])) return 0;
@@ -60,15 +62,15 @@ std::size_t colour_answer(const std::uint8_t* bytes, std::size_t size, int& inde
         }
     }
     if (at >= size) return 0;
-    if (bytes[at] == 0x07) return at + 1;
-    if (bytes[at] != 0x1B || at + 1 >= size) return 0;
-    return bytes[at + 1] == '\\' ? at + 2 : at;
+    if (bytes[at] == escape::bel) return at + 1;
+    if (bytes[at] != escape::esc || at + 1 >= size) return 0;
+    return bytes[at + 1] == escape::string_terminator[1] ? at + 2 : at;
 }
 
 // A complete DA1 answer (CSI ? params c) at bytes: its length, or 0.
 std::size_t attributes_answer(const std::uint8_t* bytes, std::size_t size) {
-    if (!starts_with(bytes, size, "\033[?")) return 0;
-    for (std::size_t at = 3; at < size; ++at) {
+    if (!starts_with(bytes, size, escape::attributes_answer_start)) return 0;
+    for (std::size_t at = escape::attributes_answer_start.size(); at < size; ++at) {
         if (bytes[at] == 'c') return at + 1;
         if (!((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) return 0;
     }
@@ -76,25 +78,11 @@ std::size_t attributes_answer(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void put_queries(OutputBuffer& out) {
-    for (std::uint8_t index : probe_registers) {
-        out.put("\033]4;");
-        out.put_decimal(index);
-        out.put(";?\033\\");
-    }
-}
-
-void put_colour(std::uint8_t index, Rgb colour, OutputBuffer& out) {
-    out.put_decimal(index);
-    out.put(";rgb:");
-    put_hex_byte(colour.red, out);
-    out.put('/');
-    put_hex_byte(colour.green, out);
-    out.put('/');
-    put_hex_byte(colour.blue, out);
+    for (std::uint8_t index : probe_registers) escape::put_palette_query(index, out);
 }
 
 // Within a step of the 8-bit value: a terminal may keep colours at another depth.
-bool close_to(Rgb a, Rgb b) {
+bool close_to(Rgb8 a, Rgb8 b) {
     auto near = [](int x, int y) { return x - y <= 2 && y - x <= 2; };
     return near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue);
 }
@@ -105,12 +93,12 @@ ProbeAnswers read_probe_answers(const std::uint8_t* bytes, std::size_t size) {
     ProbeAnswers answers;
     std::size_t at = 0;
     while (at < size) {
-        if (bytes[at] != 0x1B) {
+        if (bytes[at] != escape::esc) {
             ++at;
             continue;
         }
         int index = 0;
-        Rgb colour;
+        Rgb8 colour{};
         if (const std::size_t length = colour_answer(bytes + at, size - at, index, colour)) {
             if (answers.rounds < probe_rounds) {
                 for (int k = 0; k < probe_count; ++k) {
@@ -132,29 +120,24 @@ ProbeAnswers read_probe_answers(const std::uint8_t* bytes, std::size_t size) {
 
 void put_first_round(OutputBuffer& out) {
     put_queries(out);
-    out.put("\033[c");
+    out.put(escape::attributes_request);
 }
 
 void put_set_round(OutputBuffer& out) {
-    out.put("\033]4;");
+    out.put(escape::palette_set_start);
     for (int k = 0; k < probe_count; ++k) {
         if (k) out.put(';');
-        put_colour(probe_registers[k], probe_colours[k], out);
+        escape::put_palette_pair(probe_registers[k], probe_colours[k], out);
     }
-    out.put("\033\\");
+    out.put(escape::string_terminator);
     put_queries(out);
-    out.put("\033[c");
+    out.put(escape::attributes_request);
 }
 
 void put_reset_round(OutputBuffer& out) {
-    out.put("\033]104");
-    for (std::uint8_t index : probe_registers) {
-        out.put(';');
-        out.put_decimal(index);
-    }
-    out.put("\033\\");
+    escape::put_listed_palette_reset(probe_registers, probe_count, out);
     put_queries(out);
-    out.put("\033[c");
+    out.put(escape::attributes_request);
 }
 
 bool answers_colours(const ProbeAnswers& answers) {
@@ -176,9 +159,9 @@ bool palette_proven(const ProbeAnswers& answers) {
 void put_first_colours(const ProbeAnswers& answers, OutputBuffer& out) {
     for (int k = 0; k < probe_count; ++k) {
         if (!answers.answered[0][k]) continue;
-        out.put("\033]4;");
-        put_colour(probe_registers[k], answers.colour[0][k], out);
-        out.put("\033\\");
+        out.put(escape::palette_set_start);
+        escape::put_palette_pair(probe_registers[k], answers.colour[0][k], out);
+        out.put(escape::string_terminator);
     }
 }
 

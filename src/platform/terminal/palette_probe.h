@@ -25,20 +25,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/frame_format.h"
 #include "platform/terminal/output_buffer.h"
 
 namespace platform::terminal {
-
-struct Rgb {
-    std::uint8_t red = 0, green = 0, blue = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 constexpr int probe_count = 7;
 // In the colour cube, not the sixteen colours a shell's text uses.
 constexpr std::uint8_t probe_registers[probe_count] = {16, 17, 18, 19, 20, 21, 22};
 // Colours no terminal has there by default.
-constexpr Rgb probe_colours[probe_count] = {
+constexpr Rgb8 probe_colours[probe_count] = {
     {0x13, 0x57, 0x9b}, {0x24, 0x68, 0xac}, {0x35, 0x79, 0xbd}, {0x46, 0x8a, 0xce},
     {0x57, 0x9b, 0xdf}, {0x68, 0xac, 0xf0}, {0x79, 0xbd, 0x01},
 };
@@ -52,7 +48,7 @@ constexpr std::int64_t probe_patience_ns = 1'000'000'000;
 struct ProbeAnswers {
     int rounds = 0;  // attribute answers seen: the rounds whose answers are complete
     bool answered[probe_rounds][probe_count] = {};
-    Rgb colour[probe_rounds][probe_count] = {};
+    Rgb8 colour[probe_rounds][probe_count] = {};
 };
 
 // Called with all the bytes read since the first question (typed keys may be among them).

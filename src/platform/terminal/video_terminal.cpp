@@ -56,12 +56,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/pc/machine_rules.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/retrace_clock.h"
 #include "platform/terminal/cell_picture.h"
+#include "platform/terminal/escape_sequences.h"
 #include "platform/terminal/frame_flow.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/output_buffer.h"
@@ -78,19 +80,10 @@ namespace tty = terminal::tty;
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
 
-// Entering graphics: the alternate screen, the cursor hidden, default colours, cleared.
-constexpr const char* enter_graphics_sequence = "\033[?1049h\033[?25l\033[0m\033[2J";
-// Clearing it for a picture drawn anew.
-constexpr const char* clear_sequence = "\033[0m\033[2J";
-// Leaving it: default colours, (on the palette path) every palette entry the terminal's own,
-// the screen cleared (where no alternate screen is kept, GNU screen's by default, the picture
-// would stay), the normal screen back with its cursor, and the cursor shown.
-constexpr const char* leave_colours_sequence = "\033[0m";
-constexpr const char* leave_screen_sequence = "\033[H\033[2J\033[?1049l\033[?25h";
 // Written before a sequence when the output before it was cut short: a string terminator,
 // which ends a palette sequence or any other sequence left open. Only then, as a terminator
 // with nothing to end is an error to some terminals.
-constexpr const char* after_cut_sequence = "\033\\";
+constexpr std::string_view after_cut_sequence = escape::string_terminator;
 
 // How long a sequence that must reach the terminal waits for room, twice at most: before and
 // after what the terminal has not read is thrown away.
@@ -124,10 +117,11 @@ struct TerminalState {
     std::atomic<std::int64_t> last_input_ns{0};  // when the input thread last read anything
 
     // Set by open_terminal. The palette path or the direct one, and the sequence that leaves
-    // graphics on it.
+    // graphics on it (in leave_bytes).
     bool palette_path = true;
     ColourForm direct_form = ColourForm::cube;
-    char leave_sequence[2048] = "";
+    char leave_bytes[2048];
+    std::string_view leave_sequence;
 
     // The drawing thread only.
     CellLayout layout;
@@ -166,27 +160,28 @@ void sink(const char* bytes, std::size_t size, void*) {
 // it, to be the next thing it reads. Returns false if the terminal took nothing in time (the
 // link is stalled: no answers are to be waited for). Called under output_lock, or by the
 // thread that ends the process.
-bool write_sequence(const char* text) {
-    const std::size_t size = std::strlen(text);
-    const std::size_t cut_size = std::strlen(after_cut_sequence);
+bool write_sequence(std::string_view text) {
+    auto write = [](std::string_view bytes) {
+        return tty::write_all(bytes.data(), bytes.size(), tty::now_ns() + sequence_patience_ns);
+    };
     if (state.cut) {
         state.cut = false;
-        if (tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns) != tty::Written::all) {
+        if (write(after_cut_sequence) != tty::Written::all) {
             tty::discard_unsent();
-            tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns);
-            tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+            write(after_cut_sequence);
+            write(text);
             return false;
         }
     }
-    const tty::Written written = tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+    const tty::Written written = write(text);
     if (written == tty::Written::all) return true;
     if (written == tty::Written::gone) {
         state.gone = true;
         return false;
     }
     tty::discard_unsent();
-    tty::write_all(after_cut_sequence, cut_size, tty::now_ns() + sequence_patience_ns);
-    tty::write_all(text, size, tty::now_ns() + sequence_patience_ns);
+    write(after_cut_sequence);
+    write(text);
     return false;
 }
 
@@ -296,7 +291,7 @@ Finding probe_terminal(bool palette_rounds) {
     Heard heard;
     Finding finding;
     if (!palette_rounds) {
-        write_questions([](OutputBuffer& out) { out.put("\033[c"); });
+        write_questions([](OutputBuffer& out) { out.put(escape::attributes_request); });
         finding.answers = hear_answers(heard, 1, probe_patience_ns).rounds >= 1;
         return finding;
     }
@@ -377,7 +372,7 @@ void lay_out(OutputBuffer& out) {
         rows = size.ws_row;
     }
     lay_out_cells(columns, rows, state.layout);
-    out.put("\033[0m\033[2J");
+    out.put(escape::clear_picture);
     state.screen.valid = false;
     state.screen.cursor_row = state.screen.cursor_column = -1;
     state.screen.foreground = state.screen.background = -1;
@@ -421,7 +416,7 @@ void present_frame(std::int64_t frame) {
         encode_changed_cells(state.cells, state.layout, state.colours, state.screen, out);
     }
     if (out.total() == 0) return;
-    out.put(frame_end_sequence);
+    out.put(escape::frame_end);
     out.flush();
     state.screen.cursor_row = state.screen.cursor_column = 0;
     if (state.cut) {
@@ -488,7 +483,7 @@ void switch_mode(std::uint8_t mode) {
     }
     if (graphics) {
         // Entered anew, or set again: either way the picture starts from a cleared screen.
-        write_sequence(state.graphics ? clear_sequence : enter_graphics_sequence);
+        write_sequence(state.graphics ? escape::clear_picture : escape::enter_graphics);
         state.fresh_screen = true;
     } else if (state.graphics) {
         if (write_sequence(state.leave_sequence)) wait_for_answers(500);
@@ -540,7 +535,7 @@ void resume() {
         const termios raw = raw_modes(state.saved);
         tcsetattr(input_fd, TCSANOW, &raw);
         if (state.graphics) {
-            write_sequence(enter_graphics_sequence);
+            write_sequence(escape::enter_graphics);
             state.fresh_screen = true;
         }
         state.suspended = false;
@@ -596,11 +591,13 @@ Refusal open_terminal(bool forced) {
     state.direct_form = term_has_truecolour() ? ColourForm::truecolour : ColourForm::cube;
     use_indices(state.colours);
     {
+        // Leaving graphics: default colours, (on the palette path) every palette entry the
+        // terminal's own, then the screens and the cursor.
         struct Text {
             char* bytes;
             std::size_t size;
             std::size_t used = 0;
-        } text{state.leave_sequence, sizeof state.leave_sequence - 1};
+        } text{state.leave_bytes, sizeof state.leave_bytes};
         char storage[256];
         OutputBuffer out(storage, sizeof storage, [](const char* bytes, std::size_t size, void* to) {
             Text& into = *static_cast<Text*>(to);
@@ -608,11 +605,11 @@ Refusal open_terminal(bool forced) {
             std::memcpy(into.bytes + into.used, bytes, room);
             into.used += room;
         }, &text);
-        out.put(leave_colours_sequence);
+        out.put(escape::default_colours);
         if (state.palette_path) put_palette_reset(out);
-        out.put(leave_screen_sequence);
+        out.put(escape::leave_graphics);
         out.flush();
-        state.leave_sequence[text.used] = 0;
+        state.leave_sequence = std::string_view(state.leave_bytes, text.used);
     }
     struct sigaction resize{};
     resize.sa_handler = note_resize;
