@@ -139,9 +139,10 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
                      [&](int a, int b) { return rows_[std::size_t(a)].phase < rows_[std::size_t(b)].phase; });
 
     // Columns: the dot's centre in canvas pixels, between pixel left's centre and the next,
-    // in spans of eight; the columns past the last repeat it.
+    // in spans of eight, each half of four counted from its own first pixel; the columns past
+    // the last repeat it.
     const int spans = (width + rows::span - 1) / rows::span;
-    span_first_.assign(std::size_t(spans), 0);
+    span_first_.assign(2 * std::size_t(spans), 0);
     column_at_.assign(std::size_t(spans) * rows::span, 0);
     column_weight_.assign(std::size_t(spans) * rows::span, 0);
     run_end_.assign(frame_width, 0);
@@ -155,11 +156,11 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
             weight = 0;
         }
         if (left > frame_width - 1) left = frame_width - 1;
-        int& first = span_first_[std::size_t(x / rows::span)];
-        if (x % rows::span == 0) first = int(left);
+        int& first = span_first_[std::size_t(x / rows::half)];
+        if (x % rows::half == 0) first = int(left);
         column_at_[std::size_t(x)] = int(left) - first;
         column_weight_[std::size_t(x)] = float(weight);
-        near_ = near_ && int(left) - first < rows::span;
+        near_ = near_ && int(left) + 1 - first < rows::half;
         if (x < width) run_end_[std::size_t(left)] = x + 1;
     }
     for (int i = 1; i < frame_width; ++i) run_end_[std::size_t(i)] = std::max(run_end_[std::size_t(i)], run_end_[std::size_t(i) - 1]);
@@ -172,6 +173,15 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
             for (int k = 0; k < rows::span; ++k)
                 pass_[std::size_t((stripe * 3 + c) * rows::span + k)] =
                     float(((stripe + k) % mask_period == c ? 1.0 : parameters.mask_dark) * gain);
+    column_shares_.resize(6 * std::size_t(spans) * rows::span);
+    for (int x = 0; x < spans * rows::span; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const double pass = (x % mask_period == c ? 1.0 : parameters.mask_dark) * gain;
+            const double weight = column_weight_[std::size_t(x)];
+            float* shares = &column_shares_[std::size_t((x / rows::span * 6 + 2 * c) * rows::span + x % rows::span)];
+            shares[0] = float(pass * (1 - weight));
+            shares[rows::span] = float(pass * weight);
+        }
     return true;
 }
 
@@ -183,9 +193,9 @@ void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std
         register_light_[i] = Lanes{decode[colour.red], decode[colour.green], decode[colour.blue], 0.0f};
         register_level_[i] = std::max(colour.red, std::max(colour.green, colour.blue));
     }
-    const rows::Columns columns{width_,       span_first_.data(), column_at_.data(), column_weight_.data(),
-                                run_end_.data(), pass_.data(),     near_,             srgb_tables().encode,
-                                encode_steps};
+    const rows::Columns columns{width_,          span_first_.data(), column_at_.data(),     column_weight_.data(),
+                                run_end_.data(), pass_.data(),       column_shares_.data(), near_,
+                                srgb_tables().encode, encode_steps};
     const auto draw_row = row_drawing().draw_row;
     // Phase by phase: each register's light at this distance from the three beams, then the
     // rows that lie there.

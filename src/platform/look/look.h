@@ -102,14 +102,15 @@ private:
     std::vector<Row> rows_;
     std::vector<int> row_order_;  // the rows by phase: a phase's register tables made once
     std::vector<float> beams_;    // per phase, the beams' profiles there
-    // Per span of eight device columns the canvas pixel its picks count from; per column its
-    // blend's left pixel less that, and its weight; the grille's passes by the first column's
-    // stripe (see look_rows.h).
+    // Per half span of four device columns the canvas pixel its picks count from; per column
+    // its blend's left pixel less that, and its weight; the grille's passes by the column's
+    // stripe; per span the two pixels' shares of each column's light (see look_rows.h).
     std::vector<int> span_first_;
     std::vector<std::int32_t> column_at_;
     std::vector<float> column_weight_;
     std::vector<int> run_end_;  // per canvas pixel, the end of the columns that blend it with the next
     std::vector<float> pass_;
+    std::vector<float> column_shares_;
     bool near_ = false;
     Lanes register_light_[256];         // the registers being drawn, in linear light
     std::uint8_t register_level_[256];  // their strongest widened bytes

@@ -11,16 +11,20 @@ namespace platform::look::rows {
 using Light = float __attribute__((vector_size(16)));
 
 constexpr int span = 8;  // device columns a vector (with AVX2)
+constexpr int half = 4;  // ... in each of its halves, whose picks stay within the half
 
 // The device columns, for every row of one layout.
 struct Columns {
     int width;            // device pixels a row
-    const int* first;     // per span of columns, the canvas pixel its picks count from
-    const std::int32_t* at;  // per column, its blend's left canvas pixel less its span's first
+    const int* first;     // per half span of columns, the canvas pixel its picks count from
+    const std::int32_t* at;  // per column, its blend's left canvas pixel less its half's first
     const float* weight;  // per column, how much of the next canvas pixel's light it blends in
     const int* run_end;   // per canvas pixel, the end of the columns that blend it with the next
     const float* pass;    // per column modulo 3 (3 x 3 colours x span): the grille times the gain
-    bool near;            // every span's columns within span - 1 canvas pixels of its first
+    // Per span, per colour, the shares of the left and of the right pixel's light in each of
+    // its columns (the blend's weights times the grille's pass and the gain): 6 x span.
+    const float* shares;
+    bool near;            // every column's two pixels within half pixels of its half's first
     const std::uint32_t* encode;  // linear light at encode_steps + 1 even steps to sRGB bytes
     int encode_steps;
 };

@@ -137,32 +137,6 @@ inline auto encode_levels(const T& linear) {
     return truncated(select(x < splat<T>(0x1p-8f), line, curve));
 }
 
-// The light of a column: its two canvas pixels blended, the grille and the gain.
-template <class T>
-inline T shade(const T& left, const T& right, const T& weight, const T& pass) {
-    return (left + (right - left) * weight) * pass;
-}
-
-// Eight 0x00RRGGBB pixels from their levels, count of them written.
-inline void put(std::uint32_t* out, const Ints& red, const Ints& green, const Ints& blue, int count) {
-#if defined(__AVX2__)
-    const __m256i blue_green = _mm256_packus_epi32(__m256i(blue), __m256i(green));
-    const __m256i red_none = _mm256_packus_epi32(__m256i(red), _mm256_setzero_si256());
-    const __m256i planes = _mm256_packus_epi16(blue_green, red_none);  // b0-3 g0-3 r0-3 0, and 4-7
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                                           5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m256i pixels = _mm256_shuffle_epi8(planes, order);
-    if (count == span) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
-        return;
-    }
-    std::memcpy(out, &pixels, std::size_t(count) * 4);
-#else
-    const Ints pixels = red << 16 | green << 8 | blue;
-    std::memcpy(out, &pixels, std::size_t(count) * 4);
-#endif
-}
-
 // The light along the row at each canvas pixel, one colour an array: the three beams' shares
 // summed, the last pixel repeated for the blend at the right edge, zeros after it.
 inline void light_along(const Row& row, float (&light)[3][light_span]) {
@@ -184,35 +158,47 @@ inline void light_along(const Row& row, float (&light)[3][light_span]) {
     }
 }
 
+#if defined(__AVX2__)
+// Eight 0x00RRGGBB pixels from their levels, count of them written.
+inline void put(std::uint32_t* out, const Ints& red, const Ints& green, const Ints& blue, int count) {
+    const __m256i blue_green = _mm256_packus_epi32(__m256i(blue), __m256i(green));
+    const __m256i red_none = _mm256_packus_epi32(__m256i(red), _mm256_setzero_si256());
+    const __m256i planes = _mm256_packus_epi16(blue_green, red_none);  // b0-3 g0-3 r0-3 0, and 4-7
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                           5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i pixels = _mm256_shuffle_epi8(planes, order);
+    if (count == span) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
+        return;
+    }
+    std::memcpy(out, &pixels, std::size_t(count) * 4);
+}
+
 // The row a span of eight columns at a time: needs AVX2 and every column within a vector of
 // its span's first canvas pixel.
 inline void draw_row_by_spans(const Columns& columns, const Row& row, std::uint32_t* out) {
     alignas(32) float light[3][light_span];
     light_along(row, light);
     const int spans = (columns.width + span - 1) / span;
-    int stripe = 0;  // the span's first column's place in the grille's triad
     for (int s = 0; s < spans; ++s) {
-        const int first = columns.first[s];
+        const int* first = columns.first + 2 * s;
         const Ints at = load(columns.at + span * s);
-        const Floats weight = load(columns.weight + span * s);
-        const float* pass = columns.pass + 3 * span * stripe;
+        const Ints next = at + 1;
+        const float* shares = columns.shares + 6 * span * s;
         Ints levels[3];
 #pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
-#if defined(__AVX2__)
-            const Floats left = Floats(_mm256_permutevar8x32_ps(__m256(load(light[c] + first)), __m256i(at)));
-            const Floats right = Floats(_mm256_permutevar8x32_ps(__m256(load(light[c] + first + 1)), __m256i(at)));
-#else
-            Floats left, right;
-            for (int k = 0; k < span; ++k) left[k] = light[c][first + at[k]], right[k] = light[c][first + 1 + at[k]];
-#endif
-            levels[c] = encode_levels(shade(left, right, weight, load(pass + span * c)));
+            const __m256 pixels = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(light[c] + first[0])),
+                                                       _mm_loadu_ps(light[c] + first[1]), 1);
+            const Floats left = Floats(_mm256_permutevar_ps(pixels, __m256i(at)));
+            const Floats right = Floats(_mm256_permutevar_ps(pixels, __m256i(next)));
+            levels[c] = encode_levels(left * load(shares + 2 * span * c) + right * load(shares + 2 * span * c + span));
         }
         const int left_over = columns.width - span * s;
         put(out + span * s, levels[0], levels[1], levels[2], left_over < span ? left_over : span);
-        stripe = stripe >= 1 ? stripe - 1 : 2;  // (stripe + span) % 3
     }
 }
+#endif
 
 // The row a column at a time, each pixel's three colours in one vector and encoded through
 // the table (the baseline's way: without AVX2 the computed encoding's picks cost more than
