@@ -19,7 +19,7 @@ const char* const usage =
     "  --minutes N     turn the palette N minutes before the next landscape (1..1440,\n"
     "                  default 5)\n"
     "  --look LOOK     sharp (default) or crt, the picture as a VGA monitor showed it\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Each option also takes one dash (-root), and a value after '=' (--minutes=10).\n"

@@ -170,7 +170,7 @@ def refusals(build_dir, reference):
             h.check(len(lines) == 1 and lines[0].startswith("advert-saver: ") and says in lines[0],
                     f"{name}: the saver said {saver.err!r}")
         for option, starts in (("--help", b"Usage: advert-saver"), ("-help", b"Usage: advert-saver"),
-                               ("--version", b"advert-saver (corvisham-advert) ")):
+                               ("-h", b"Usage: advert-saver"), ("--version", b"advert-saver (corvisham-advert) ")):
             saver = s.Saver(os.path.join(build_dir, "advert-saver"), [option], xvfb.env())
             code = saver.wait()
             h.check(code == 0 and saver.out.startswith(starts) and saver.err == b"",
