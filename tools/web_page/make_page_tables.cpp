@@ -8,9 +8,11 @@
 // telephone as the lettering strips spell them, for the picture's text alternative. So the
 // page repeats none of these numbers or names.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "common/phone.h"
+#include "files/output_file.h"
 #include "lettering/strips.h"
 #include "platform/frame_format.h"
 #include "platform/look/look.h"
@@ -83,16 +85,12 @@ int main(int argc, char** argv) {
         "// The board's name and telephone number as the strips spell them.\n"
         "export const boardName = " + quoted(lettering::right_strip_text) + ";\n"
         "export const telephone = " + quoted(telephone) + ";\n";
-    const std::string temporary = std::string(argv[1]) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written || std::rename(temporary.c_str(), argv[1]) != 0) {
-        std::perror(argv[1]);
-        std::remove(temporary.c_str());
+    try {
+        files::OutputFile output(argv[1]);
+        std::fwrite(text.data(), 1, text.size(), output.open());
+        output.commit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_page_tables: %s\n", e.what());
         return 1;
     }
     return 0;

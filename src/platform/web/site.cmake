@@ -31,9 +31,9 @@ add_custom_command(OUTPUT ${WEB_BUILD_DIR}/text-font.bin
 
 add_executable(make_page_tables ${WEB_GENERATORS_DIR}/make_page_tables.cpp)
 # The key map's usages, the PC's video modes, the telephone number and the lettering (headers),
-# and the crt look's shader text.
+# the crt look's shader text, and the output file written whole or not at all.
 target_include_directories(make_page_tables PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(make_page_tables PRIVATE platform_look)
+target_link_libraries(make_page_tables PRIVATE platform_look files)
 add_custom_command(OUTPUT ${WEB_BUILD_DIR}/page_tables.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_BUILD_DIR}
   COMMAND make_page_tables ${WEB_BUILD_DIR}/page_tables.js
