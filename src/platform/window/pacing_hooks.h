@@ -1,6 +1,6 @@
 // Where the pacing report reaches into the window backend: its records and experiments.
 //
-// The window (window.cpp) and the CPU path's picture (drawer.cpp) read these hooks; only
+// The window (window.cpp) and the CPU path's picture (cpu_picture.cpp) read these hooks; only
 // pacing.cpp, linked into the pacing report alone, sets them, before run_program. In the
 // programs every hook stays empty and none of the experiments' code is linked.
 #pragma once
