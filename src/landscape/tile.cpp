@@ -48,10 +48,52 @@ inline std::uint8_t centre_value(std::uint8_t t, std::uint8_t bo, std::uint8_t r
     return std::uint8_t(m);
 }
 
+// The same two steps as calls, for the general path: the programs never take it, so it is
+// kept small rather than fast.
+[[gnu::noinline]] std::uint8_t edge_value_call(std::uint8_t p, std::uint8_t q, CanvasOffset outside,
+                                               unsigned edge_bias, std::uint32_t& seed) {
+    return edge_value(p, q, outside, edge_bias, seed);
+}
+[[gnu::noinline]] std::uint8_t centre_value_call(std::uint8_t t, std::uint8_t bo, std::uint8_t r, std::uint8_t l,
+                                                 Constants rule, std::uint32_t& seed) {
+    return centre_value(t, bo, r, l, rule, seed);
+}
+
+// A square's corners and the five points its split writes.
+struct Points {
+    CanvasOffset tl, tr, bl, br;
+    CanvasOffset top, bottom, right, left, centre;
+};
+
+// One split: the corners read, the four edge values and the centre worked out in the
+// algorithm's order by the two steps given (inline or called), the five points written. The
+// generator's state comes in and goes back out as a value, so that it stays in a register
+// through the recursion.
+template <auto edge, auto centre>
+[[gnu::always_inline]] inline std::uint32_t split_points(Points p, const Constants& rule, std::uint32_t seed) {
+    const std::uint8_t a = get_pixel(p.tl);
+    const std::uint8_t c = get_pixel(p.bl);
+    const std::uint8_t b = get_pixel(p.tr);
+    const std::uint8_t d = get_pixel(p.br);
+
+    // Above a square on row 0 the offset wraps into the hidden tail, which reads 0.
+    const std::uint8_t t = edge(a, b, CanvasOffset(p.top - one_row), rule.edge_bias, seed);
+    const std::uint8_t bo = edge(c, d, CanvasOffset(p.bottom + one_row), rule.edge_bias, seed);
+    const std::uint8_t r = edge(b, d, CanvasOffset(p.right + 1), rule.edge_bias, seed);
+    const std::uint8_t l = edge(a, c, CanvasOffset(p.left - 1), rule.edge_bias, seed);
+    const std::uint8_t m = centre(t, bo, r, l, rule, seed);
+
+    put_pixel(p.top, t);
+    put_pixel(p.bottom, bo);
+    put_pixel(p.right, r);
+    put_pixel(p.left, l);
+    put_pixel(p.centre, m);
+    return seed;
+}
+
 // A square of side 2 or more whose offsets do not wrap, from its top-left corner: every point
 // is a fixed step from it, and its quarters split while their side is 2 or more, which is the
-// guard for such squares. The generator's state comes in and goes back out as a value, so
-// that it stays in a register through the recursion, and the squares of side 1 cost no call.
+// guard for such squares, so that the squares of side 1 cost no call.
 std::uint32_t split_square(CanvasOffset tl, unsigned side, Constants rule, std::uint32_t seed) {
     const unsigned half = side / 2;
     const CanvasOffset tr = CanvasOffset(tl + side);
@@ -62,24 +104,7 @@ std::uint32_t split_square(CanvasOffset tl, unsigned side, Constants rule, std::
     const CanvasOffset right = CanvasOffset(left + side);
     const CanvasOffset bottom = CanvasOffset(bl + half);
     const CanvasOffset br = CanvasOffset(bl + side);
-
-    const std::uint8_t a = get_pixel(tl);
-    const std::uint8_t c = get_pixel(bl);
-    const std::uint8_t b = get_pixel(tr);
-    const std::uint8_t d = get_pixel(br);
-
-    const std::uint8_t t = edge_value(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
-    const std::uint8_t bo = edge_value(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
-    const std::uint8_t r = edge_value(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
-    const std::uint8_t l = edge_value(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
-    const std::uint8_t m = centre_value(t, bo, r, l, rule, seed);
-
-    put_pixel(top, t);
-    put_pixel(bottom, bo);
-    put_pixel(right, r);
-    put_pixel(left, l);
-    put_pixel(centre, m);
-
+    seed = split_points<edge_value, centre_value>({tl, tr, bl, br, top, bottom, right, left, centre}, rule, seed);
     if (half >= 2) {
         seed = split_square(tl, half, rule, seed);
         seed = split_square(top, half, rule, seed);
@@ -87,17 +112,6 @@ std::uint32_t split_square(CanvasOffset tl, unsigned side, Constants rule, std::
         seed = split_square(centre, half, rule, seed);
     }
     return seed;
-}
-
-// The same two steps as calls, for the general path below: the programs never take it, so
-// it is kept small rather than fast.
-[[gnu::noinline]] std::uint8_t edge_value_call(std::uint8_t p, std::uint8_t q, CanvasOffset outside,
-                                               unsigned edge_bias, std::uint32_t& seed) {
-    return edge_value(p, q, outside, edge_bias, seed);
-}
-[[gnu::noinline]] std::uint8_t centre_value_call(std::uint8_t t, std::uint8_t bo, std::uint8_t r, std::uint8_t l,
-                                                 Constants rule, std::uint32_t& seed) {
-    return centre_value(t, bo, r, l, rule, seed);
 }
 
 // Any other four corners that pass the guard (the programs never give such), each quarter
@@ -109,24 +123,8 @@ std::uint32_t split(CanvasOffset tl, CanvasOffset tr, CanvasOffset bl, CanvasOff
     const CanvasOffset right = CanvasOffset(tr + CanvasOffset(br - tr) / 2);
     const CanvasOffset left = CanvasOffset(tl + CanvasOffset(bl - tl) / 2);
     const CanvasOffset centre = CanvasOffset(top + CanvasOffset(bottom - top) / 2);
-
-    const std::uint8_t a = get_pixel(tl);
-    const std::uint8_t c = get_pixel(bl);
-    const std::uint8_t b = get_pixel(tr);
-    const std::uint8_t d = get_pixel(br);
-
-    // Above a square on row 0 the offset wraps into the hidden tail, which reads 0.
-    const std::uint8_t t = edge_value_call(a, b, CanvasOffset(top - one_row), rule.edge_bias, seed);
-    const std::uint8_t bo = edge_value_call(c, d, CanvasOffset(bottom + one_row), rule.edge_bias, seed);
-    const std::uint8_t r = edge_value_call(b, d, CanvasOffset(right + 1), rule.edge_bias, seed);
-    const std::uint8_t l = edge_value_call(a, c, CanvasOffset(left - 1), rule.edge_bias, seed);
-    const std::uint8_t m = centre_value_call(t, bo, r, l, rule, seed);
-
-    put_pixel(top, t);
-    put_pixel(bottom, bo);
-    put_pixel(right, r);
-    put_pixel(left, l);
-    put_pixel(centre, m);
+    seed = split_points<edge_value_call, centre_value_call>({tl, tr, bl, br, top, bottom, right, left, centre}, rule,
+                                                            seed);
 
     if (splits(tl, top, left, centre)) seed = split(tl, top, left, centre, rule, seed);
     if (splits(top, tr, centre, right)) seed = split(top, tr, centre, right, rule, seed);
