@@ -4,12 +4,14 @@
 // otherwise make differently.
 //
 // Per row: the light of its three beams at each canvas pixel; per device column the two
-// canvas pixels it blends, the blend, the grille and the gain, and the light back to sRGB.
-//   - With AVX2, eight columns a vector, one colour at a time: the picks are permutes of the
-//     row's light, and the encoding is computed: the float's exponent picks its octave's
-//     scale (a permute of eight), a quadratic in the mantissa gives x^(1/2.4) within it, and
-//     below 2^-8 a line (sRGB's linear foot, continued to the octave's edge: within 0.21 of
-//     a level there; the quadratic within 0.18 above). The bytes are packed with saturation.
+// canvas pixels it blends, their shares (the blend, the grille and the gain), and the light
+// back to sRGB.
+//   - With AVX2, eight columns a vector, one colour at a time: each half of four picks its
+//     pixels by an in-lane permute of the four it reaches, and the encoding is computed: the
+//     float's exponent picks its octave's scale (a permute of eight), a quadratic in the
+//     mantissa gives x^(1/2.4) within it (within 0.18 of a level), and below sRGB's curve
+//     lies its linear foot, continued to 2^-8 (within 0.21 of a level there). The bytes are
+//     packed with saturation.
 //   - Without (x86-64's SSE2, WebAssembly), a column at a time, its three colours in one
 //     vector, encoded through a table of 4,096 steps: without vector permutes, looking up is
 //     cheaper than computing.
@@ -25,21 +27,27 @@
 #include "platform/look/look_rows.h"
 #include "platform/platform.h"
 
-// The vectors cross no boundary but this file's own (internal linkage), where the ABI for
-// passing them without AVX does not matter.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace platform::look::rows {
 
 namespace {
 
-using Floats = float __attribute__((vector_size(4 * span)));
-using Ints = std::int32_t __attribute__((vector_size(4 * span)));
+// The light arrays: the frame's width, the last pixel repeated for the blend at the right
+// edge, and room for the loads from the last pixel.
+constexpr int light_span = frame_width + span;
+
 using Steps = std::int32_t __attribute__((vector_size(16)));
 
-// The light arrays: the frame's width, the last pixel repeated for the blend at the right
-// edge, and room for a span's loads from the last pixel.
-constexpr int light_span = frame_width + span;
+inline Light at_most(const Light& values, const Light& top) {
+#if defined(__SSE__)
+    return Light(_mm_min_ps(__m128(values), __m128(top)));
+#else
+    return values < top ? values : top;
+#endif
+}
+
+#if defined(__AVX2__)
+using Floats = float __attribute__((vector_size(4 * span)));
+using Ints = std::int32_t __attribute__((vector_size(4 * span)));
 
 inline Floats load(const float* values) {
     Floats v;
@@ -53,89 +61,45 @@ inline Ints load(const std::int32_t* values) {
     return v;
 }
 
-// The encoding's few operations, for a float and for a vector of them alike.
-template <class T>
-constexpr T splat(float value) {
-    if constexpr (sizeof(T) == sizeof(float))
-        return value;
-    else if constexpr (sizeof(T) == sizeof(Light))
-        return T{value, value, value, value};
-    else
-        return T{value, value, value, value, value, value, value, value};
-}
-
-inline std::int32_t bits_of(float value) {
-    std::int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-inline Ints bits_of(const Floats& values) { return Ints(values); }
-
-inline float float_of(std::int32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-inline Floats float_of(const Ints& bits) { return Floats(bits); }
-
-inline float select(bool yes_here, float yes, float no) { return yes_here ? yes : no; }
-inline Floats select(const Ints& mask, const Floats& yes, const Floats& no) {
-#if defined(__AVX2__)
-    return Floats(_mm256_blendv_ps(__m256(no), __m256(yes), __m256(mask)));
-#else
-    return Floats((mask & Ints(yes)) | (~mask & Ints(no)));
-#endif
-}
-
-inline float at_most(float value, float top) { return value < top ? value : top; }
-inline Floats at_most(const Floats& values, const Floats& top) {
-#if defined(__AVX2__)
-    return Floats(_mm256_min_ps(__m256(values), __m256(top)));
-#else
-    return select(values < top, values, top);
-#endif
-}
-
-inline Light at_most(const Light& values, const Light& top) {
-#if defined(__SSE__)
-    return Light(_mm_min_ps(__m128(values), __m128(top)));
-#else
-    return values < top ? values : top;
-#endif
-}
-
-inline std::int32_t truncated(float value) { return std::int32_t(value); }
-inline Ints truncated(const Floats& values) { return __builtin_convertvector(values, Ints); }
+constexpr Floats splat(float value) { return Floats{value, value, value, value, value, value, value, value}; }
 
 // 255 * 1.055 * 2^(e / 2.4) for the octaves e = -7 .. -1, then -8: indexed by the low three
 // bits of the float's exponent field (120 .. 126, then 119).
-constexpr float octave_scale[8] = {
+alignas(32) constexpr float octave_scale[8] = {
     35.627757f, 47.557350f, 63.481447f, 84.737565f, 113.111079f, 150.985176f, 201.541031f, 26.690661f,
 };
 
-inline float octave(std::int32_t exponent) { return octave_scale[exponent & 7]; }
-inline Floats octave(const Ints& exponent) {
-#if defined(__AVX2__)
-    return Floats(_mm256_permutevar8x32_ps(__m256(load(octave_scale)), __m256i(exponent)));
-#else
-    Floats v;
-    for (int k = 0; k < span; ++k) v[k] = octave_scale[exponent[k] & 7];
-    return v;
-#endif
+// Linear light (never negative; above 1 counts as 1) to sRGB levels 0 .. 255: below the
+// curve's line, the curve taken from 2^-8 (the line stays above it beyond; below, the curve
+// there is above the line but for the last 0.2 of a level).
+inline Ints encode_levels(const Floats& linear) {
+    const __m256i bits = _mm256_min_epi32(_mm256_max_epi32(__m256i(linear), _mm256_set1_epi32(0x3B800000)),
+                                          _mm256_set1_epi32(0x3F7FFFFF));  // 2^-8 .. the greatest float below 1
+    const Floats mantissa = Floats(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)),
+                                                   _mm256_set1_epi32(0x3F800000)));  // in [1, 2)
+    // m^(1/2.4) on [1, 2), minimax in relative error (6.6e-4: 0.18 of a level at most).
+    const Floats power = (splat(-0.068087421f) * mantissa + splat(0.53755816f)) * mantissa + splat(0.53119053f);
+    const Floats scale = Floats(_mm256_permutevar8x32_ps(_mm256_load_ps(octave_scale), _mm256_srli_epi32(bits, 23)));
+    const Floats curve = scale * power + splat(0.5f - 255.0f * 0.055f);
+    const Floats line = linear * splat(255.0f * 12.92f) + splat(0.5f);
+    return __builtin_convertvector(Floats(_mm256_min_ps(__m256(line), __m256(curve))), Ints);
 }
 
-// Linear light (never negative; above 1 counts as 1) to sRGB levels 0 .. 255.
-template <class T>
-inline auto encode_levels(const T& linear) {
-    const T x = at_most(linear, splat<T>(0x1.fffffep-1f));  // the greatest float below 1: octave -1
-    const auto bits = bits_of(x);
-    const T mantissa = float_of((bits & 0x007FFFFF) | 0x3F800000);  // in [1, 2)
-    // m^(1/2.4) on [1, 2), minimax in relative error (6.6e-4: 0.18 of a level at most).
-    const T power = (splat<T>(-0.068087421f) * mantissa + splat<T>(0.53755816f)) * mantissa + splat<T>(0.53119053f);
-    const T curve = octave(bits >> 23) * power + splat<T>(0.5f - 255.0f * 0.055f);
-    const T line = x * splat<T>(255.0f * 12.92f) + splat<T>(0.5f);
-    return truncated(select(x < splat<T>(0x1p-8f), line, curve));
+// Eight 0x00RRGGBB pixels from their levels, count of them written.
+inline void put(std::uint32_t* out, const Ints& red, const Ints& green, const Ints& blue, int count) {
+    const __m256i blue_green = _mm256_packus_epi32(__m256i(blue), __m256i(green));
+    const __m256i red_none = _mm256_packus_epi32(__m256i(red), _mm256_setzero_si256());
+    const __m256i planes = _mm256_packus_epi16(blue_green, red_none);  // b0-3 g0-3 r0-3 0, and 4-7
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                           5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i pixels = _mm256_shuffle_epi8(planes, order);
+    if (count == span) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
+        return;
+    }
+    std::memcpy(out, &pixels, std::size_t(count) * 4);
 }
+#endif
 
 // The light along the row at each canvas pixel, one colour an array: the three beams' shares
 // summed, the last pixel repeated for the blend at the right edge, zeros after it.
@@ -159,23 +123,8 @@ inline void light_along(const Row& row, float (&light)[3][light_span]) {
 }
 
 #if defined(__AVX2__)
-// Eight 0x00RRGGBB pixels from their levels, count of them written.
-inline void put(std::uint32_t* out, const Ints& red, const Ints& green, const Ints& blue, int count) {
-    const __m256i blue_green = _mm256_packus_epi32(__m256i(blue), __m256i(green));
-    const __m256i red_none = _mm256_packus_epi32(__m256i(red), _mm256_setzero_si256());
-    const __m256i planes = _mm256_packus_epi16(blue_green, red_none);  // b0-3 g0-3 r0-3 0, and 4-7
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                                           5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m256i pixels = _mm256_shuffle_epi8(planes, order);
-    if (count == span) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
-        return;
-    }
-    std::memcpy(out, &pixels, std::size_t(count) * 4);
-}
-
-// The row a span of eight columns at a time: needs AVX2 and every column within a vector of
-// its span's first canvas pixel.
+// The row a span of eight columns at a time: needs every column's two pixels within its half
+// span's four.
 inline void draw_row_by_spans(const Columns& columns, const Row& row, std::uint32_t* out) {
     alignas(32) float light[3][light_span];
     light_along(row, light);
@@ -244,7 +193,7 @@ void encode_with(const Columns& columns, const float* linear, int count, std::ui
 #else
     const float steps = float(columns.encode_steps);
     for (int i = 0; i < count; ++i)
-        levels[i] = std::uint8_t(columns.encode[int(at_most(linear[i] * steps, steps) + 0.5f)]);
+        levels[i] = std::uint8_t(columns.encode[int((linear[i] < 1 ? linear[i] * steps : steps) + 0.5f)]);
 #endif
 }
 
