@@ -72,6 +72,12 @@ add_library(platform_look STATIC
   ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_rows.cpp
   ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_shader.cpp)
 target_include_directories(platform_look PUBLIC ${CORVISHAM_SOURCE_DIR}/src)
+# The page is built for size, but its 2D canvas draws the crt look in WebAssembly at 35
+# pictures a second: the look is built for speed there (a few hundred bytes more).
+if(EMSCRIPTEN)
+  set_source_files_properties(${CORVISHAM_SOURCE_DIR}/src/platform/look/look.cpp
+    ${CORVISHAM_SOURCE_DIR}/src/platform/look/look_rows.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+endif()
 # On x86-64 a second build of the look's rows for AVX2 and FMA (this file alone), which the
 # look calls where the processor has them; the baseline's rows serve everywhere else.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT EMSCRIPTEN)
