@@ -49,6 +49,8 @@ def default_colour(index):
 
 
 SEQUENCE = re.compile(rb"\x1b\[([0-9;?]*)([@-~])|\x1b\]([^\x07\x1b]*)(\x07|\x1b\\)|\x1b[^\[\]]")
+# A control sequence cut short by an ESC, which (as in xterm) cancels it and begins the next.
+CANCELLED = re.compile(rb"\x1b\[[0-9;?]*(?=\x1b)")
 
 
 class Model:
@@ -118,6 +120,10 @@ class Model:
             byte = data[at]
             if byte == 0x1B:
                 match = SEQUENCE.match(data, at)
+                cancelled = None if match else CANCELLED.match(data, at)
+                if cancelled:
+                    at = cancelled.end()
+                    continue
                 if not match:
                     osc = data[at + 1:at + 2] in (b"", b"]")
                     if len(data) - at < (1 << 16 if osc else 256):
