@@ -7,7 +7,6 @@
 The folder needs the test helpers SNAPSHOT.COM and HOLD.COM beside ADVERT.COM; `make
 docs-pictures` does all this."""
 
-import argparse
 import os
 import sys
 import time
@@ -17,22 +16,19 @@ from harness import dosbox as d
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dos-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    with h.Xvfb() as xvfb, d.DosRun(args.dos_dir, "advert", xvfb.env(), hold=True) as run:
+    dos_dir, out_dir = h.docs_picture_args(__doc__, "--dos-dir")
+    with h.Xvfb() as xvfb, d.DosRun(dos_dir, "advert", xvfb.env(), hold=True) as run:
         window = run.window(xvfb)
         # The show loop: the first picture with every rotating register lit.
         h.wait_until(lambda: all(any(c) for c in run.screenshot(xvfb, window)[3][2:]),
                      timeout=90, interval=0.5, what="the show loop")
         time.sleep(1.0)
-        run.screenshot(xvfb, window, keep=os.path.join(args.out_dir, "dos-show-loop.png"))
+        run.screenshot(xvfb, window, keep=os.path.join(out_dir, "dos-show-loop.png"))
         h.press(xvfb, window, "Escape")
         run.wait_for_file("AFTER.BIN")
         # The text screen, 640 x 400 (a slow Ctrl+F5 of the show loop can still come in first),
         # taken while the blinking cursor is off, so that the same run gives the same picture.
-        closing = os.path.join(args.out_dir, "dos-closing-screen.png")
+        closing = os.path.join(out_dir, "dos-closing-screen.png")
         row, column = run.snapshot("AFTER.BIN").cursor
 
         def text_screen():

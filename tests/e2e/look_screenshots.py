@@ -6,7 +6,6 @@ in a 1600 x 1200 window on the CPU path, sharp and then, after F12, crt, side by
     PYTHONPATH=tests python3 tests/e2e/look_screenshots.py --build-dir BUILD [--out-dir docs]
 """
 
-import argparse
 import os
 import sys
 
@@ -45,15 +44,11 @@ def looks(build_dir, xvfb):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
+    build_dir, out_dir = h.docs_picture_args(__doc__)
     with h.Xvfb(1700, 1300) as xvfb:
         sharp, crt = looks(build_dir, xvfb)
-    h.write_png(side_by_side(reduced(sharp, 4), reduced(crt, 4)), os.path.join(args.out_dir, "look-window.png"))
-    h.write_png(side_by_side(sharp.crop(*CROP), crt.crop(*CROP)), os.path.join(args.out_dir, "look-window-crop.png"))
+    h.write_png(side_by_side(reduced(sharp, 4), reduced(crt, 4)), os.path.join(out_dir, "look-window.png"))
+    h.write_png(side_by_side(sharp.crop(*CROP), crt.crop(*CROP)), os.path.join(out_dir, "look-window-crop.png"))
 
 
 if __name__ == "__main__":

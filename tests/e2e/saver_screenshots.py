@@ -4,7 +4,6 @@ daemon (as an ordinary user) on a 960 x 600 screen, its show loop letterboxed fu
     PYTHONPATH=tests python3 tests/e2e/saver_screenshots.py --build-dir BUILD [--out-dir docs]
 """
 
-import argparse
 import os
 import tempfile
 
@@ -16,18 +15,14 @@ PICTURE = (80, 0, 800, 600)  # the 4:3 picture on that screen, bars left and rig
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
+    build_dir, out_dir = h.docs_picture_args(__doc__)
     with tempfile.TemporaryDirectory() as work:
         indices, palettes = s.reference(build_dir, work)
     with h.Xvfb(*SIZE) as xvfb, s.Daemon(xvfb, s.pinned_saver(build_dir)) as daemon:
         daemon.command("-activate")
         grab = lambda: h.canvas_pixels(h.screenshot(xvfb), PICTURE)
         s.wait_for_picture(grab, indices, palettes, "the show loop full screen")
-        h.write_png(h.screenshot(xvfb), os.path.join(args.out_dir, "screensaver.png"))
+        h.write_png(h.screenshot(xvfb), os.path.join(out_dir, "screensaver.png"))
         daemon.command("-deactivate")
 
 

@@ -5,7 +5,6 @@ build's pinned/ folder, each cell checked against advert-capture's canvas before
     PYTHONPATH=tests python3 tests/e2e/terminal_screenshots.py --build-dir BUILD [--out-dir docs]
 """
 
-import argparse
 import os
 import sys
 import tempfile
@@ -15,11 +14,7 @@ from harness import terminal as t
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
+    build_dir, out_dir = h.docs_picture_args(__doc__)
     advert = os.path.join(build_dir, "pinned", "advert")
     with tempfile.TemporaryDirectory() as work, h.Xvfb(1700, 1000) as xvfb:
         indices, palettes = t.capture(build_dir, work, "advert")
@@ -29,7 +24,7 @@ def main():
                     image = xterm.still_screenshot()
                     t.check_cells(image, indices, palettes, f"advert at {columns} x {rows}")
                     return image
-                h.write_png(h.eventually(shot, interval=0.2), os.path.join(args.out_dir, name))
+                h.write_png(h.eventually(shot, interval=0.2), os.path.join(out_dir, name))
                 xterm.press("Escape")
                 xterm.ended()
 

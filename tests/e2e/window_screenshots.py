@@ -4,7 +4,6 @@
     PYTHONPATH=tests python3 tests/e2e/window_screenshots.py --build-dir BUILD [--out-dir docs]
 """
 
-import argparse
 import os
 import sys
 import tempfile
@@ -14,23 +13,20 @@ from harness.programs import check_picture
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    advert = os.path.join(os.path.abspath(args.build_dir), "advert")
+    build_dir, out_dir = h.docs_picture_args(__doc__)
+    advert = os.path.join(build_dir, "advert")
     with h.Xvfb(1280, 720) as xvfb, tempfile.TemporaryDirectory() as home, \
             h.WindowManager(xvfb, home), h.TerminalProgram(advert, xvfb.env()) as program:
         window = h.find_window(xvfb, program)
         h.x_tool(xvfb, "xdotool", "windowsize", str(window), "900", "500")
         h.wait_until(lambda: h.window_geometry(xvfb, window)[2:] == (900, 500), what="the resize")
         check_show_loop_at(xvfb, window, h.fit_picture(900, 500))
-        h.write_png(h.screenshot(xvfb, window), os.path.join(args.out_dir, "window-letterbox.png"))
+        h.write_png(h.screenshot(xvfb, window), os.path.join(out_dir, "window-letterbox.png"))
 
         h.press(xvfb, window, "F11")
         h.wait_until(lambda: h.window_geometry(xvfb, window)[2:] == (1280, 720), what="fullscreen")
         check_show_loop_at(xvfb, None, h.fit_picture(1280, 720))
-        h.write_png(h.screenshot(xvfb), os.path.join(args.out_dir, "window-fullscreen.png"))
+        h.write_png(h.screenshot(xvfb), os.path.join(out_dir, "window-fullscreen.png"))
         h.press(xvfb, window, "Escape")
         program.wait()
 

@@ -14,8 +14,8 @@ show). The tests run with this folder's parent on PYTHONPATH (ctest sets it; by 
 `PYTHONPATH=tests python3 tests/e2e/test_advert.py --build-dir build`). Python standard
 library only."""
 
-from harness.checks import (TIMEOUT, TestFailure, build_dir_from_args, check, eventually,
-                            run_cases, run_test, wait_until)
+from harness.checks import (TIMEOUT, TestFailure, build_dir_from_args, check, docs_picture_args,
+                            eventually, run_cases, run_test, wait_until)
 from harness.image import Image
 from harness.palettes import (LEVEL_8BIT, palette_log, ramp_colours, ramp_steps,
                               show_loop_frames, widened)

@@ -32,6 +32,20 @@ def build_dir_from_args(cases=()):
     return (build_dir, args.case or list(cases)) if cases else build_dir
 
 
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+
+
+def docs_picture_args(doc, folder="--build-dir"):
+    """The command line of a script that makes pictures for docs/ (doc: its docstring, whose
+    first line describes it): the folder it reads, folder (--build-dir, or --dos-dir), made
+    absolute, and --out-dir, docs/ unless given."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument(folder, required=True)
+    parser.add_argument("--out-dir", default=DOCS)
+    args = parser.parse_args()
+    return os.path.abspath(getattr(args, folder[2:].replace("-", "_"))), args.out_dir
+
+
 def wait_until(predicate, timeout=TIMEOUT, interval=0.02, what="a condition"):
     """Polls predicate until it returns a true value, which is returned."""
     deadline = time.monotonic() + timeout

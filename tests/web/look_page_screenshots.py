@@ -5,7 +5,6 @@ each at 1:1 (look-page-crop.png). The bar is kept out of the pictures.
 
 Usage: look_page_screenshots.py --build-dir BUILD [--out-dir docs]"""
 
-import argparse
 import os
 
 import harness as h
@@ -24,11 +23,8 @@ def decoded(png):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs"))
-    args = parser.parse_args()
-    with w.Site(os.path.abspath(args.build_dir)) as site, cdp.Browser(1600, 1200) as browser:
+    build_dir, out_dir = h.docs_picture_args(__doc__)
+    with w.Site(build_dir) as site, cdp.Browser(1600, 1200) as browser:
         w.open_page(browser, site, "index.html?time=12:34:56.78&drawing=webgl")
         w.wait_status(browser, lambda s: s["frame"] >= 260 and s["lookShown"] == "sharp", "the show loop")
         browser.evaluate("document.getElementById('bar').style.display = 'none'")
@@ -37,8 +33,8 @@ def main():
         w.wait_status(browser, lambda s: s["lookShown"] == "crt", "the crt look after the button")
         crt = browser.screenshot_png()
     sharp, crt = decoded(sharp), decoded(crt)
-    h.write_png(side_by_side(reduced(sharp, 4), reduced(crt, 4)), os.path.join(args.out_dir, "look-page.png"))
-    h.write_png(side_by_side(sharp.crop(*CROP), crt.crop(*CROP)), os.path.join(args.out_dir, "look-page-crop.png"))
+    h.write_png(side_by_side(reduced(sharp, 4), reduced(crt, 4)), os.path.join(out_dir, "look-page.png"))
+    h.write_png(side_by_side(sharp.crop(*CROP), crt.crop(*CROP)), os.path.join(out_dir, "look-page-crop.png"))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,6 @@ Wine prefix of its own). The window is made 640 x 480 to keep the picture small.
     PYTHONPATH=tests python3 tests/wine/wine_screenshot.py --build-dir BUILD [--out-dir docs]
 """
 
-import argparse
 import os
 import tempfile
 
@@ -14,11 +13,7 @@ from harness import wine
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
+    build_dir, out_dir = h.docs_picture_args(__doc__)
     advert = os.path.join(wine.windows_dir(build_dir), "pinned", "advert.exe")
     indices, palettes = wine.references(build_dir, "advert")
     with wine.Prefix() as prefix, h.Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as home, \
@@ -27,7 +22,7 @@ def main():
         h.x_tool(xvfb, "xdotool", "windowsize", str(window), "640", "480")
         h.wait_until(lambda: h.window_geometry(xvfb, window)[2:] == (640, 480), what="the resize")
         wine.check_picture(xvfb, window, indices, palettes, what="the show loop")
-        h.write_png(h.screenshot(xvfb, window), os.path.join(args.out_dir, "windows-wine.png"))
+        h.write_png(h.screenshot(xvfb, window), os.path.join(out_dir, "windows-wine.png"))
         h.press(xvfb, window, "Escape")
         program.wait()
 
