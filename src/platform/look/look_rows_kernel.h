@@ -69,9 +69,10 @@ alignas(32) constexpr float octave_scale[8] = {
     35.627757f, 47.557350f, 63.481447f, 84.737565f, 113.111079f, 150.985176f, 201.541031f, 26.690661f,
 };
 
-// Linear light (never negative; above 1 counts as 1) to sRGB levels 0 .. 255: below the
-// curve's line, the curve taken from 2^-8 (the line stays above it beyond; below, the curve
-// there is above the line but for the last 0.2 of a level).
+// Linear light (never negative; above 1 counts as 1) to sRGB levels 0 .. 255: the lesser of
+// sRGB's linear foot, continued past its end, and the curve from 2^-8 up (beyond 2^-8 the line
+// lies above the curve; below, the curve's value at 2^-8 lies above the line but for its last
+// 0.2 of a level).
 inline Ints encode_levels(const Floats& linear) {
     const __m256i bits = _mm256_min_epi32(_mm256_max_epi32(__m256i(linear), _mm256_set1_epi32(0x3B800000)),
                                           _mm256_set1_epi32(0x3F7FFFFF));  // 2^-8 .. the greatest float below 1
