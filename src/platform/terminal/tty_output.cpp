@@ -15,7 +15,7 @@ namespace {
 
 struct Output {
     std::once_flag opened;
-    int fd = STDOUT_FILENO;
+    std::atomic<int> fd{STDOUT_FILENO};
     bool own = false;  // fd is the non-blocking descriptor of our own
 };
 
@@ -47,6 +47,9 @@ void open_output() {
 
 Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns, const std::atomic<bool>* stop) {
     open_output();
+    // Read once: a writer still in here when the output is taken over goes on writing into
+    // nothing, never after the new owner's bytes.
+    const int fd = output.fd.load();
     bool wait_first = !output.own;
     while (size > 0) {
         if (stop && stop->load()) return Written::stopped;
@@ -55,14 +58,14 @@ Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns,
             if (left <= 0) return Written::timed_out;
             // Short waits, so that the stop flag is seen soon.
             const int wait_ms = left < 20'000'000 ? int(left / 1'000'000) + 1 : 20;
-            pollfd wait{output.fd, POLLOUT, 0};
+            pollfd wait{fd, POLLOUT, 0};
             const int ready = poll(&wait, 1, wait_ms);
             if (ready < 0 && errno != EINTR) return Written::gone;
             if (ready <= 0) continue;
             if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return Written::gone;
         }
         const std::size_t piece = output.own || size < blocking_piece ? size : blocking_piece;
-        const ssize_t written = ::write(output.fd, bytes, piece);
+        const ssize_t written = ::write(fd, bytes, piece);
         if (written > 0) {
             bytes += written;
             size -= std::size_t(written);
@@ -78,7 +81,23 @@ Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns,
 
 void discard_unsent() {
     open_output();
-    tcflush(output.fd, TCOFLUSH);
+    tcflush(output.fd.load(), TCOFLUSH);
+}
+
+void take_over() {
+    open_output();
+    if (!output.own) return;
+    const int old_fd = output.fd.load();
+    const int mine = fcntl(old_fd, F_DUPFD_CLOEXEC, 0);
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (mine >= 0 && nothing >= 0) {
+        output.fd = mine;
+        // The old number now names /dev/null, which takes everything at once.
+        dup2(nothing, old_fd);
+    } else if (mine >= 0) {
+        ::close(mine);
+    }
+    if (nothing >= 0) ::close(nothing);
 }
 
 }  // namespace platform::terminal::tty

@@ -41,6 +41,13 @@ Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns,
 // called when the terminal takes nothing, before the sequence that must reach it.
 void discard_unsent();
 
+// Makes the calling thread the only one whose writes reach the terminal: a write_all already
+// under way on another thread (one that held on past its stop flag, starved of the processor)
+// finishes into /dev/null, and every later write goes to the terminal as before. Called on the
+// way out when the thread writing a frame did not let go in time, so that nothing of the frame
+// lands after the sequence that gives the terminal back.
+void take_over();
+
 // The monotonic clock in nanoseconds.
 std::int64_t now_ns();
 

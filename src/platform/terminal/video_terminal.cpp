@@ -112,7 +112,7 @@ struct TerminalState {
     std::atomic<bool> gone{false};  // a write failed: the terminal went away
     std::atomic<bool> closing{false};  // the process is ending
     std::atomic<bool> interrupt{false};  // a frame being written stops (raised to take the lock)
-    bool cut = false;          // the last output was stopped part way (under output_lock)
+    std::atomic<bool> cut{false};  // the last output was stopped part way
     std::atomic<bool> suspended{false};  // stopped by SIGTSTP: the terminal is the shell's
     std::atomic<std::int64_t> last_input_ns{0};  // when the input thread last read anything
 
@@ -509,7 +509,12 @@ void give_terminal_back() {
 // at once; a program thread in a mode switch is waited for briefly, never for good.
 void close() {
     state.closing = true;
-    take_output(300'000'000);
+    if (!take_output(300'000'000)) {
+        // The frame's writer kept the output: what it still writes goes nowhere, and what it
+        // cut short is ended before the way out.
+        tty::take_over();
+        state.cut = true;
+    }
     give_terminal_back();
     // The lock stays held (or was never got): nothing is drawn after this.
 }
