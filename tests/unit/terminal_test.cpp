@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/cell_picture.h"
+#include "platform/terminal/escape_sequences.h"
 #include "platform/terminal/frame_flow.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/palette_escape.h"
@@ -454,6 +455,35 @@ TEST(TerminalFlow, FramesSentToASilentTerminalStayCountedUntilItsAnswersCome) {
     EXPECT_FALSE(flow.may_send(later));
     flow.acknowledged(later);
     EXPECT_TRUE(flow.may_send(later));
+}
+
+// Output cut short: what it leaves open decides whether a terminator must follow (only a
+// string's), across the pieces the output goes out in.
+TEST(TerminalCut, WhatCutOutputLeavesOpen) {
+    using Open = platform::terminal::escape::Open;
+    const struct {
+        const char* name;
+        Open before;
+        std::string_view bytes;
+        Open open;
+    } cases[] = {
+        {"text", Open::nothing, "\xe2\x96\x80\xe2\x96\x80", Open::nothing},
+        {"a whole control sequence", Open::nothing, "ab\x1b[38;5;12m", Open::nothing},
+        {"inside a control sequence", Open::nothing, "ab\x1b[38;2;1", Open::control},
+        {"an ESC last", Open::nothing, "\x1b[H\x1b", Open::escape},
+        {"inside a palette string", Open::nothing, "\x1b[H\x1b]4;12;rgb:ff/0", Open::string},
+        {"a string ended by ST", Open::nothing, "\x1b]4;12;rgb:ff/00/ff\x1b\\", Open::nothing},
+        {"a string ended by BEL", Open::nothing, "\x1b]4;12;rgb:ff/00/ff\x07x", Open::nothing},
+        {"a string ended by ST, a sequence cut", Open::nothing, "\x1b]104\x1b\\\x1b[", Open::control},
+        {"a string from the piece before", Open::string, "12;rgb:ff/00/ff;13;", Open::string},
+        {"a string from before, ended by BEL", Open::string, "ff/00/ff\x07\xe2\x96\x80", Open::nothing},
+        {"a control sequence from before, ended", Open::control, "5;12m\xe2\x96\x80", Open::nothing},
+        {"a control sequence from before, still going", Open::control, ";5;", Open::control},
+        {"an ESC from before, then a string", Open::escape, "]4;1;rgb:", Open::string},
+        {"nothing sent", Open::string, "", Open::string},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::terminal::escape::open_after(c.before, c.bytes), c.open) << c.name;
 }
 
 }  // namespace

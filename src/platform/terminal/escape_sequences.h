@@ -175,4 +175,45 @@ inline void put_listed_palette_reset(const std::uint8_t* indices, int count, Out
     out.put(string_terminator);
 }
 
+// ---- Where output was cut --------------------------------------------------------------------
+
+// What a terminal's parser is in after bytes that stopped part way: nothing open (text), an
+// escape or control sequence under way, or a string (OSC, DCS, APC, PM, SOS) waiting for its
+// terminator. A sequence under way is cancelled by the ESC that begins whatever comes next; a
+// string takes everything up to an ST, so only a cut string needs one.
+enum class Open : std::uint8_t { nothing, escape, control, string };
+
+// What is open after bytes, given what was open before them.
+constexpr Open open_after(Open before, std::string_view bytes) {
+    std::size_t at = 0;
+    Open open = before;
+    // An ESC begins anew whatever was open: only the bytes from the last one matter.
+    const std::size_t last_esc = bytes.rfind(esc);
+    if (last_esc != std::string_view::npos) {
+        open = Open::escape;
+        at = last_esc + 1;
+    } else if (open == Open::nothing) {
+        return open;
+    }
+    for (; at < bytes.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        switch (open) {
+        case Open::nothing:
+            return open;  // no ESC follows
+        case Open::escape:
+            if (byte == '[') open = Open::control;
+            else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') open = Open::string;
+            else open = Open::nothing;
+            break;
+        case Open::control:
+            if (byte >= 0x40 && byte <= 0x7E) open = Open::nothing;
+            break;
+        case Open::string:
+            if (byte == static_cast<unsigned char>(bel)) open = Open::nothing;
+            break;
+        }
+    }
+    return open;
+}
+
 }  // namespace platform::terminal::escape

@@ -45,24 +45,30 @@ void open_output() {
     });
 }
 
-Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns, const std::atomic<bool>* stop) {
+Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns, const std::atomic<bool>* stop,
+                  std::size_t* sent) {
     open_output();
     // Read once: a writer still in here when the output is taken over goes on writing into
     // nothing, never after the new owner's bytes.
     const int fd = output.fd.load();
+    const char* const first = bytes;
+    auto ended = [&](Written written) {
+        if (sent) *sent = std::size_t(bytes - first);
+        return written;
+    };
     bool wait_first = !output.own;
     while (size > 0) {
-        if (stop && stop->load()) return Written::stopped;
+        if (stop && stop->load()) return ended(Written::stopped);
         if (wait_first) {
             const std::int64_t left = deadline_ns - now_ns();
-            if (left <= 0) return Written::timed_out;
+            if (left <= 0) return ended(Written::timed_out);
             // Short waits, so that the stop flag is seen soon.
             const int wait_ms = left < 20'000'000 ? int(left / 1'000'000) + 1 : 20;
             pollfd wait{fd, POLLOUT, 0};
             const int ready = poll(&wait, 1, wait_ms);
-            if (ready < 0 && errno != EINTR) return Written::gone;
+            if (ready < 0 && errno != EINTR) return ended(Written::gone);
             if (ready <= 0) continue;
-            if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return Written::gone;
+            if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return ended(Written::gone);
         }
         const std::size_t piece = output.own || size < blocking_piece ? size : blocking_piece;
         const ssize_t written = ::write(fd, bytes, piece);
@@ -73,10 +79,10 @@ Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns,
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             wait_first = true;
         } else if (!(written < 0 && errno == EINTR)) {
-            return Written::gone;
+            return ended(Written::gone);
         }
     }
-    return Written::all;
+    return ended(Written::all);
 }
 
 void discard_unsent() {

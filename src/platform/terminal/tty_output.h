@@ -34,8 +34,10 @@ void open_output();
 
 // Writes all of bytes, waiting for room until deadline_ns on the monotonic clock, and no
 // longer than it takes *stop to be set (nullptr: nothing stops it).
+// Where sent is given, it is told how many bytes went out (all of them, or those before the
+// stop, the deadline or the hang-up).
 Written write_all(const char* bytes, std::size_t size, std::int64_t deadline_ns,
-                  const std::atomic<bool>* stop = nullptr);
+                  const std::atomic<bool>* stop = nullptr, std::size_t* sent = nullptr);
 
 // Throws away what was written and the terminal has not read yet (tcflush of the output):
 // called when the terminal takes nothing, before the sequence that must reach it.

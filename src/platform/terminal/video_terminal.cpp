@@ -80,9 +80,10 @@ namespace tty = terminal::tty;
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
 
-// Written before a sequence when the output before it was cut short: a string terminator,
-// which ends a palette sequence or any other sequence left open. Only then, as a terminator
-// with nothing to end is an error to some terminals.
+// Written before a sequence when the output before it was cut short inside a string (a
+// palette sequence): a string terminator. Only then, as a terminator with nothing to end is an
+// error to some terminals (kitty logs it); a control sequence cut short is cancelled by the ESC
+// that begins the next one.
 constexpr std::string_view after_cut_sequence = escape::string_terminator;
 
 // How long a sequence that must reach the terminal waits for room, twice at most: before and
@@ -113,6 +114,8 @@ struct TerminalState {
     std::atomic<bool> closing{false};  // the process is ending
     std::atomic<bool> interrupt{false};  // a frame being written stops (raised to take the lock)
     std::atomic<bool> cut{false};  // the last output was stopped part way
+    // What the frames' bytes left open in the terminal's parser, as far as they went out.
+    std::atomic<escape::Open> open{escape::Open::nothing};
     std::atomic<bool> suspended{false};  // stopped by SIGTSTP: the terminal is the shell's
     std::atomic<std::int64_t> last_input_ns{0};  // when the input thread last read anything
 
@@ -149,7 +152,9 @@ TerminalState& state = *new TerminalState;
 // drawing thread to end on. Called under output_lock.
 void sink(const char* bytes, std::size_t size, void*) {
     if (state.gone) return;
-    const tty::Written written = tty::write_all(bytes, size, tty::no_deadline, &state.interrupt);
+    std::size_t sent = 0;
+    const tty::Written written = tty::write_all(bytes, size, tty::no_deadline, &state.interrupt, &sent);
+    state.open = escape::open_after(state.open, std::string_view(bytes, sent));
     if (written == tty::Written::stopped) state.cut = true;
     if (written == tty::Written::gone) state.gone = true;
 }
@@ -164,14 +169,15 @@ bool write_sequence(std::string_view text) {
     auto write = [](std::string_view bytes) {
         return tty::write_all(bytes.data(), bytes.size(), tty::now_ns() + sequence_patience_ns);
     };
-    if (state.cut) {
-        state.cut = false;
-        if (write(after_cut_sequence) != tty::Written::all) {
-            tty::discard_unsent();
-            write(after_cut_sequence);
-            write(text);
-            return false;
-        }
+    // A whole sequence leaves nothing open; where output is thrown away, what the terminal got
+    // of it is not known, and a terminator goes first.
+    const bool string_open = state.open.exchange(escape::Open::nothing) == escape::Open::string;
+    const bool string_cut = state.cut.exchange(false) && string_open;
+    if (string_cut && write(after_cut_sequence) != tty::Written::all) {
+        tty::discard_unsent();
+        write(after_cut_sequence);
+        write(text);
+        return false;
     }
     const tty::Written written = write(text);
     if (written == tty::Written::all) return true;
@@ -393,7 +399,7 @@ void present_frame(std::int64_t frame) {
     OutputBuffer out(state.storage, sizeof state.storage, sink, nullptr);
     if (state.cut) {
         state.cut = false;
-        out.put(after_cut_sequence);
+        if (state.open == escape::Open::string) out.put(after_cut_sequence);
         state.fresh_screen = true;
     }
     if (state.fresh_screen) {
@@ -514,6 +520,7 @@ void close() {
         // cut short is ended before the way out.
         tty::take_over();
         state.cut = true;
+        state.open = escape::Open::string;  // not known: a terminator to be sure
     }
     give_terminal_back();
     // The lock stays held (or was never got): nothing is drawn after this.
