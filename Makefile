@@ -161,7 +161,7 @@ thread-sanitize: deps
 	  -DBUILD_TOOLS=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN) -j $(JOBS) --target advert tiletest window-still pacing-report \
 	  advert_pinned tiletest_pinned advert-capture look-reference advert-saver advert-saver_pinned \
-	  window-holder
+	  window-holder tty_tests
 	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L 'window|terminal|saver' -E 'test_saver_long'
 
 bench: build
