@@ -52,8 +52,10 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
-Picture crt(const Frame& frame, int width, int height, const CrtParameters& parameters = crt_parameters) {
+Picture draw_crt(const Frame& frame, int width, int height, RowBuild build,
+                 const CrtParameters& parameters = crt_parameters) {
     CrtPicture look;
+    EXPECT_TRUE(look.use_rows(build));
     EXPECT_TRUE(look.lay_out(width, height, parameters)) << width << " x " << height;
     Picture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), 0xDEADBEEF)};
     look.draw(frame.canvas.data(), frame.registers.data(), picture.pixels.data(), width);
@@ -82,6 +84,22 @@ CrtParameters without_grille() {
     parameters.mask_dark = 1.0;
     return parameters;
 }
+
+const char* build_name(RowBuild build) { return build == RowBuild::avx2 ? "avx2" : "baseline"; }
+
+// The drawing's properties, checked on each build of its rows that this processor runs.
+class CrtLook : public testing::TestWithParam<RowBuild> {
+protected:
+    void SetUp() override {
+        if (!row_build_available(GetParam())) GTEST_SKIP() << "no " << build_name(GetParam()) << " rows here";
+    }
+    Picture crt(const Frame& frame, int width, int height, const CrtParameters& parameters = crt_parameters) const {
+        return draw_crt(frame, width, height, GetParam(), parameters);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CrtLook, testing::Values(RowBuild::baseline, RowBuild::avx2),
+                         [](const testing::TestParamInfo<RowBuild>& build) { return build_name(build.param); });
 
 TEST(Look, NamesAreSharpAndCrt) {
     Look look = Look::crt;
@@ -114,7 +132,7 @@ TEST(CrtLook, FourHundredLinesWhereTheyAreThickEnoughThenTwoHundredThenSharp) {
     }
 }
 
-TEST(CrtLook, ALargeFlatAreaKeepsItsLightWithinATenth) {
+TEST_P(CrtLook, ALargeFlatAreaKeepsItsLightWithinATenth) {
     const DacEntry colours[] = {
         {63, 63, 63}, {42, 42, 42}, {21, 21, 21}, {5, 5, 5}, {63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 42, 15},
     };
@@ -135,7 +153,7 @@ TEST(CrtLook, ALargeFlatAreaKeepsItsLightWithinATenth) {
         }
 }
 
-TEST(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
+TEST_P(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
     const struct {
         int width, height, lines;
     } sizes[] = {{1600, 1200, 400}, {1440, 1080, 200}, {960, 720, 200}, {1013, 760, 200}};
@@ -170,9 +188,9 @@ TEST(CrtLook, RowsAreBrightestAtTheirLinesCentresAndDarkestBetween) {
     }
 }
 
-TEST(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
+TEST_P(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
     // The gap's depth: the light of the rows farthest from a line's centre over the centre's.
-    const auto gap = [](DacEntry colour, int width, int height) {
+    const auto gap = [this](DacEntry colour, int width, int height) {
         const Picture picture = crt(flat(colour), width, height);
         double nearest = 1, farthest = 0, centre = 0, edge = 0;
         const int lines = crt_line_count(height);
@@ -193,7 +211,7 @@ TEST(CrtLook, GapsAreDeepForDarkLinesAndNarrowerForBrightOnes) {
     }
 }
 
-TEST(CrtLook, EveryPixelIsAMixOfTheFramesColoursWithTheGrilleLeftOut) {
+TEST_P(CrtLook, EveryPixelIsAMixOfTheFramesColoursWithTheGrilleLeftOut) {
     // Two colours in blocks: with no grille, each dot is light of those two colours only,
     // a + b of them in linear light with a, b >= 0, whatever the beam and blend made of them.
     const DacEntry colour_a{50, 15, 5}, colour_b{8, 22, 40};
@@ -225,7 +243,7 @@ TEST(CrtLook, EveryPixelIsAMixOfTheFramesColoursWithTheGrilleLeftOut) {
         }
 }
 
-TEST(CrtLook, MirroringTheFrameMirrorsThePicture) {
+TEST_P(CrtLook, MirroringTheFrameMirrorsThePicture) {
     Frame frame;
     std::mt19937 random(11);
     for (auto& pixel : frame.canvas) pixel = std::uint8_t(random());
@@ -260,7 +278,7 @@ TEST(CrtLook, MirroringTheFrameMirrorsThePicture) {
     }
 }
 
-TEST(CrtLook, TheGrilleIsInDevicePixelsAndItsGainGivesBackWhatItTakes) {
+TEST_P(CrtLook, TheGrilleIsInDevicePixelsAndItsGainGivesBackWhatItTakes) {
     const Picture picture = crt(flat({32, 32, 32}), 1600, 1200);
     const int y = 601;  // a line's centre
     for (int x = 30; x < 60; ++x) {
@@ -274,13 +292,13 @@ TEST(CrtLook, TheGrilleIsInDevicePixelsAndItsGainGivesBackWhatItTakes) {
     EXPECT_NEAR(crt_gain(crt_parameters) * (1 + 2 * crt_parameters.mask_dark) / 3, 1.0, 1e-12);
 }
 
-TEST(CrtLook, ItsEncodingIsTheExactCurveRoundedOneWayOrTheOther) {
+TEST_P(CrtLook, ItsEncodingIsTheExactCurveRoundedOneWayOrTheOther) {
     // Every 251st float from 0 to 1.5 (light above 1 counts as 1), against sRGB's curve.
     std::vector<float> linear;
     for (std::uint32_t bits = 0; bits <= 0x3FC00000u; bits += 251) linear.push_back(std::bit_cast<float>(bits));
     linear.push_back(1.0f);
     std::vector<std::uint8_t> levels(linear.size());
-    crt_encode(linear.data(), int(linear.size()), levels.data());
+    crt_encode(linear.data(), int(linear.size()), levels.data(), GetParam());
     for (std::size_t i = 0; i < linear.size(); ++i) {
         const double x = std::min(double(linear[i]), 1.0);
         const double exact = 255 * (x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
@@ -288,6 +306,31 @@ TEST(CrtLook, ItsEncodingIsTheExactCurveRoundedOneWayOrTheOther) {
     }
     EXPECT_EQ(levels.front(), 0);
     EXPECT_EQ(levels.back(), 255);
+}
+
+TEST(CrtLook, TheTwoBuildsOfTheRowsDrawTheSameWithinALevel) {
+    if (!row_build_available(RowBuild::avx2)) GTEST_SKIP() << "no avx2 rows here";
+    // Random bytes through random registers, and a ramp of every grey the registers show.
+    Frame noise, ramp;
+    std::mt19937 random(5);
+    for (auto& pixel : noise.canvas) pixel = std::uint8_t(random());
+    for (auto& colour : noise.registers)
+        colour = {std::uint8_t(random() & 63), std::uint8_t(random() & 63), std::uint8_t(random() & 63)};
+    for (int i = 0; i < 64; ++i) ramp.registers[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+    for (int y = 0; y < frame_height; ++y)
+        for (int x = 0; x < frame_width; ++x) ramp.canvas[std::size_t(y * frame_width + x)] = std::uint8_t((x / 5 + y / 50) % 64);
+    for (const auto& size : {std::pair{1440, 1080}, std::pair{1600, 1200}, std::pair{300, 1200}})
+        for (const Frame* frame : {&noise, &ramp}) {
+            const int w = size.first, h = size.second;
+            const Picture baseline = draw_crt(*frame, w, h, RowBuild::baseline), avx2 = draw_crt(*frame, w, h, RowBuild::avx2);
+            int most = 0;
+            for (std::size_t i = 0; i < baseline.pixels.size(); ++i)
+                for (int shift : {0, 8, 16, 24}) {
+                    const int d = std::abs(int((baseline.pixels[i] >> shift) & 255) - int((avx2.pixels[i] >> shift) & 255));
+                    most = std::max(most, d);
+                }
+            EXPECT_LE(most, 1) << w << " x " << h << (frame == &noise ? " noise" : " ramp");
+        }
 }
 
 TEST(CrtLook, TheShaderCarriesTheTablesValues) {

@@ -41,17 +41,18 @@ struct RowDrawing {
     void (*encode)(const rows::Columns&, const float*, int, std::uint8_t*);
 };
 
-const RowDrawing& row_drawing() {
+// The rows' drawing for build; null where this processor cannot run it.
+const RowDrawing* row_drawing(RowBuild build) {
+    static const RowDrawing baseline{rows::draw_row, rows::encode};
 #if defined(PLATFORM_LOOK_AVX2)
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }();
     static const RowDrawing wide{rows::draw_row_avx2, rows::encode_avx2};
-    if (avx2) return wide;
+    if (avx2 && build != RowBuild::baseline) return &wide;
 #endif
-    static const RowDrawing baseline{rows::draw_row, rows::encode};
-    return baseline;
+    return build == RowBuild::avx2 ? nullptr : &baseline;
 }
 
 const CrtPicture::Lanes no_beam[256] = {};
@@ -196,7 +197,7 @@ void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std
     const rows::Columns columns{width_,          span_first_.data(), column_at_.data(),     column_weight_.data(),
                                 run_end_.data(), pass_.data(),       column_shares_.data(), near_,
                                 srgb_tables().encode, encode_steps};
-    const auto draw_row = row_drawing().draw_row;
+    const auto draw_row = row_drawing(build_)->draw_row;
     // Phase by phase: each register's light at this distance from the three beams, then the
     // rows that lie there.
     for (std::size_t at = 0; at < row_order_.size();) {
@@ -219,11 +220,20 @@ void CrtPicture::draw(const std::uint8_t* canvas, const DacEntry* registers, std
     }
 }
 
-void crt_encode(const float* linear, int count, std::uint8_t* levels) {
+bool row_build_available(RowBuild build) { return row_drawing(build) != nullptr; }
+
+bool CrtPicture::use_rows(RowBuild build) {
+    if (!row_build_available(build)) return false;
+    build_ = build;
+    return true;
+}
+
+void crt_encode(const float* linear, int count, std::uint8_t* levels, RowBuild build) {
     rows::Columns columns{};
     columns.encode = srgb_tables().encode;
     columns.encode_steps = encode_steps;
-    row_drawing().encode(columns, linear, count, levels);
+    const RowDrawing* drawing = row_drawing(build);
+    (drawing ? drawing : row_drawing(RowBuild::best))->encode(columns, linear, count, levels);
 }
 
 }  // namespace platform::look

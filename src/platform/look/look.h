@@ -70,6 +70,12 @@ int crt_line_count(int picture_height, const CrtParameters& parameters = crt_par
 double srgb_to_linear(std::uint8_t value);
 std::uint8_t linear_to_srgb(double linear);
 
+// The builds of the crt look's rows: the one the processor runs best, or (for tests) one by name.
+enum class RowBuild { best, baseline, avx2 };
+
+// Whether this processor (and this program's build) can draw rows with build.
+bool row_build_available(RowBuild build);
+
 // The crt look laid out for one picture size: per row its lines and beam tables, per column
 // its blend. Made when the picture's size changes; draw reads it for every frame.
 class CrtPicture {
@@ -80,6 +86,8 @@ public:
     int lines() const { return lines_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Draws with build from now on (tests compare the builds). False, and unchanged, where unavailable.
+    bool use_rows(RowBuild build);
 
     // Called for each frame: the 320 x 200 canvas bytes shown through the 256 registers as
     // they stand, drawn in the crt look into width x height pixels (0x00RRGGBB), pitch pixels
@@ -112,14 +120,15 @@ private:
     std::vector<float> pass_;
     std::vector<float> column_shares_;
     bool near_ = false;
+    RowBuild build_ = RowBuild::best;
     Lanes register_light_[256];         // the registers being drawn, in linear light
     std::uint8_t register_level_[256];  // their strongest widened bytes
     Lanes shares_[3 * 256];             // per beam and register, its light at the phase drawn
 };
 
 // The crt look's sRGB encoding as draw computes it (not through linear_to_srgb): count
-// values of linear light, never negative, above 1 counting as 1, to levels.
-void crt_encode(const float* linear, int count, std::uint8_t* levels);
+// values of linear light, never negative, above 1 counting as 1, to levels (with build's rows where available).
+void crt_encode(const float* linear, int count, std::uint8_t* levels, RowBuild build = RowBuild::best);
 
 // The crt look as one GLSL ES 1.00 fragment shader (for WebGL and OpenGL ES 2), with the
 // parameters' values written into its text. It reads:
