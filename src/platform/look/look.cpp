@@ -165,23 +165,21 @@ bool CrtPicture::lay_out(int width, int height, const CrtParameters& parameters)
         if (x < width) run_end_[std::size_t(left)] = x + 1;
     }
     for (int i = 1; i < frame_width; ++i) run_end_[std::size_t(i)] = std::max(run_end_[std::size_t(i)], run_end_[std::size_t(i) - 1]);
-    // The grille: stripe x mod 3 passes its own colour whole, the others' mask_dark; by the
-    // stripe of a span's first column, per colour, per column of the span.
+    // The grille: stripe x mod 3 passes its own colour whole, the others' mask_dark, times
+    // the gain; per stripe and colour, and in each column's shares of its two pixels' light.
     const double gain = crt_gain(parameters);
-    pass_.resize(3 * 3 * rows::span);
+    const auto pass = [&](int stripe, int c) { return (stripe == c ? 1.0 : parameters.mask_dark) * gain; };
+    pass_.resize(3 * 3);
     for (int stripe = 0; stripe < 3; ++stripe)
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < rows::span; ++k)
-                pass_[std::size_t((stripe * 3 + c) * rows::span + k)] =
-                    float(((stripe + k) % mask_period == c ? 1.0 : parameters.mask_dark) * gain);
+        for (int c = 0; c < 3; ++c) pass_[std::size_t(stripe * 3 + c)] = float(pass(stripe, c));
     column_shares_.resize(6 * std::size_t(spans) * rows::span);
     for (int x = 0; x < spans * rows::span; ++x)
         for (int c = 0; c < 3; ++c) {
-            const double pass = (x % mask_period == c ? 1.0 : parameters.mask_dark) * gain;
+            const double column_pass = pass(x % mask_period, c);
             const double weight = column_weight_[std::size_t(x)];
             float* shares = &column_shares_[std::size_t((x / rows::span * 6 + 2 * c) * rows::span + x % rows::span)];
-            shares[0] = float(pass * (1 - weight));
-            shares[rows::span] = float(pass * weight);
+            shares[0] = float(column_pass * (1 - weight));
+            shares[rows::span] = float(column_pass * weight);
         }
     return true;
 }

@@ -20,7 +20,7 @@ struct Columns {
     const std::int32_t* at;  // per column, its blend's left canvas pixel less its half's first
     const float* weight;  // per column, how much of the next canvas pixel's light it blends in
     const int* run_end;   // per canvas pixel, the end of the columns that blend it with the next
-    const float* pass;    // per column modulo 3 (3 x 3 colours x span): the grille times the gain
+    const float* pass;    // per stripe (column modulo 3) and colour: the grille times the gain
     // Per span, per colour, the shares of the left and of the right pixel's light in each of
     // its columns (the blend's weights times the grille's pass and the gain): 6 x span.
     const float* shares;

@@ -163,7 +163,7 @@ inline void draw_row_by_columns(const Columns& columns, const Row& row, std::uin
     Light passes[3];
     for (int stripe = 0; stripe < 3; ++stripe)
         for (int c = 0; c < 4; ++c)
-            passes[stripe][c] = c < 3 ? columns.pass[(stripe * 3 + c) * span] * steps : 0.0f;
+            passes[stripe][c] = c < 3 ? columns.pass[stripe * 3 + c] * steps : 0.0f;
     const std::uint32_t* encode = columns.encode;
     // Run by run: one canvas pixel's light and the step to the next, for each of the columns
     // that blend it with the next a blend, the grille, the clamp to the table's top and the
