@@ -22,6 +22,10 @@ inline constexpr char esc = '\x1b';
 inline constexpr char bel = '\x07';
 inline constexpr std::string_view csi = "\x1b[";
 inline constexpr std::string_view string_terminator = "\x1b\\";  // ST
+// Whether the byte after an ESC begins a string, ended by ST or BEL: OSC, DCS, SOS, PM, APC.
+constexpr bool begins_string(unsigned char byte) {
+    return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
 
 // ---- Fixed sequences ------------------------------------------------------------------------
 
@@ -202,7 +206,7 @@ constexpr Open open_after(Open before, std::string_view bytes) {
             return open;  // no ESC follows
         case Open::escape:
             if (byte == '[') open = Open::control;
-            else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') open = Open::string;
+            else if (begins_string(byte)) open = Open::string;
             else open = Open::nothing;
             break;
         case Open::control:

@@ -164,7 +164,7 @@ void KeyDecoder::after_escape(std::uint8_t byte, std::int64_t now_ns, DecodedInp
         for (int& value : parameters_) value = 0;
     } else if (byte == 'O') {
         state_ = State::ss3;
-    } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+    } else if (escape::begins_string(byte)) {
         state_ = State::string;  // OSC, DCS, APC, PM, SOS: an answer, up to BEL or ST
     } else if (byte == escape::esc) {
         put_key(u::escape, {}, input);  // Esc, and a new sequence begins
